@@ -1,0 +1,83 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/core/internal.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+std::string ReadFileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("cannot open '" + file.string() + "': " + std::strerror(errno));
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read '" + file.string() + "'");
+  return ss.str();
+}
+
+namespace {
+[[noreturn]] void Fail(const fs::path& file, const char* what, int err) {
+  throw std::runtime_error(std::string("cannot write '") + file.string() + "' (" + what +
+                           "): " + std::strerror(err));
+}
+}  // namespace
+
+void WriteFileAtomically(const fs::path& file, std::string_view content) {
+  std::error_code ec;
+  const fs::path dir = file.parent_path();
+  if (!dir.empty()) {
+    fs::create_directories(dir, ec);
+    if (ec) Fail(file, "creating its folder", ec.value());
+  }
+  // A unique temporary name so concurrent writers never share one.
+  std::random_device rd;
+  const fs::path tmp = file.string() + ".tmp" + std::to_string(rd() % 1000000) + "." +
+                       std::to_string(::getpid());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Fail(file, "creating the temporary file", errno);
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      Fail(file, "writing", err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    Fail(file, "flushing", err);
+  }
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    Fail(file, "closing", err);
+  }
+  if (::rename(tmp.c_str(), file.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    Fail(file, "renaming", err);
+  }
+  // Make the rename itself durable.
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,653 @@
+// Scene and template files: our own JSON format over the component registry.
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/internal.h"
+
+namespace engine {
+
+using detail::EngineAccess;
+using json = nlohmann::json;
+
+namespace {
+constexpr const char* kSceneFormat = "vesko-scene";
+constexpr const char* kTemplateFormat = "vesko-template";
+constexpr int kVersion = 1;
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+  throw SceneFileError(where + ": " + what);
+}
+
+// ------------------------------------------------------------------ saving
+struct SaveContext {
+  std::unordered_map<const SceneObject*, std::string> ids;
+  // References outside the saved objects: kept (Instantiate) or dropped.
+  bool keepExternal = false;
+  std::unordered_map<uint64_t, std::weak_ptr<EngineObject>>* externals = nullptr;
+};
+
+json FloatArray(std::initializer_list<float> v) {
+  json a = json::array();
+  for (float f : v) a.push_back(static_cast<double>(f));
+  return a;
+}
+
+json EncodeValue(const FieldType& t, const void* p, SaveContext& ctx, const std::string& where);
+
+json EncodeRef(const FieldType& t, const void* p, SaveContext& ctx, const std::string& where) {
+  auto target = t.refGet(p);
+  if (!target) return nullptr;
+  const SceneObject* obj = nullptr;
+  int index = -1;
+  if (t.kind == FieldKind::ObjectRef) {
+    obj = static_cast<const SceneObject*>(target.get());
+  } else {
+    auto* c = dynamic_cast<SceneComponent*>(target.get());
+    obj = c ? c->sceneObject() : nullptr;
+    if (obj != nullptr) {
+      const auto& list = obj->components();
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].get() == c) index = static_cast<int>(i);
+      }
+    }
+  }
+  auto it = obj ? ctx.ids.find(obj) : ctx.ids.end();
+  if (it == ctx.ids.end()) {
+    if (ctx.keepExternal && ctx.externals != nullptr) {
+      (*ctx.externals)[target->Id()] = target;
+      return json{{"external", std::to_string(target->Id())}};
+    }
+    Log::Warning(where + ": the referenced object is not part of what is saved; saved as none");
+    return nullptr;
+  }
+  json r = {{"object", it->second}};
+  if (t.kind == FieldKind::ComponentRef) {
+    const auto* info = ComponentRegistry::Instance().FindFor(*static_cast<SceneComponent*>(target.get()));
+    if (info) r["component"] = info->name;
+    r["index"] = index;
+  }
+  return r;
+}
+
+json EncodeValue(const FieldType& t, const void* p, SaveContext& ctx, const std::string& where) {
+  switch (t.kind) {
+    case FieldKind::Bool:
+      return *static_cast<const bool*>(p);
+    case FieldKind::Int:
+      return *static_cast<const int32_t*>(p);
+    case FieldKind::Int64:
+      return *static_cast<const int64_t*>(p);
+    case FieldKind::Float: {
+      const float f = *static_cast<const float*>(p);
+      if (!std::isfinite(f)) Fail(where, "a number that is not finite cannot be saved");
+      return static_cast<double>(f);
+    }
+    case FieldKind::Double: {
+      const double d = *static_cast<const double*>(p);
+      if (!std::isfinite(d)) Fail(where, "a number that is not finite cannot be saved");
+      return d;
+    }
+    case FieldKind::String:
+      return *static_cast<const std::string*>(p);
+    case FieldKind::Enum: {
+      const int64_t v = t.enumGet(p);
+      if (const auto* names = ComponentRegistry::Instance().EnumNames(t.type)) {
+        for (const auto& [n, value] : *names) {
+          if (value == v) return n;
+        }
+      }
+      return v;
+    }
+    case FieldKind::Vec2: {
+      auto v = *static_cast<const Vec2f*>(p);
+      return FloatArray({v.x, v.y});
+    }
+    case FieldKind::Vec3: {
+      auto v = *static_cast<const Vec3f*>(p);
+      return FloatArray({v.x, v.y, v.z});
+    }
+    case FieldKind::Vec4: {
+      auto v = *static_cast<const Vec4f*>(p);
+      return FloatArray({v.x, v.y, v.z, v.w});
+    }
+    case FieldKind::Quat: {
+      auto v = *static_cast<const Quatf*>(p);
+      return FloatArray({v.x, v.y, v.z, v.w});
+    }
+    case FieldKind::Color: {
+      auto v = *static_cast<const ColorRGBA*>(p);
+      return FloatArray({v.r, v.g, v.b, v.a});
+    }
+    case FieldKind::Rect: {
+      auto v = *static_cast<const RectF*>(p);
+      return FloatArray({v.x, v.y, v.width, v.height});
+    }
+    case FieldKind::Asset: {
+      const auto& a = *static_cast<const AssetRef*>(p);
+      if (a.empty()) return nullptr;
+      return json{{"asset", a.path}};
+    }
+    case FieldKind::ObjectRef:
+    case FieldKind::ComponentRef:
+      return EncodeRef(t, p, ctx, where);
+    case FieldKind::List: {
+      json a = json::array();
+      void* mp = const_cast<void*>(p);
+      const size_t n = t.listSize(p);
+      for (size_t i = 0; i < n; ++i) {
+        a.push_back(EncodeValue(*t.element, t.listAt(mp, i), ctx, where + "[" + std::to_string(i) + "]"));
+      }
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+json EncodeObject(const SceneObject& o, SaveContext& ctx) {
+  json j;
+  j["name"] = o.Name();
+  j["id"] = ctx.ids.at(&o);
+  j["active"] = o.activeSelf();
+  const Transform& t = o.transform();
+  const Vec3f p = t.localPosition(), s = t.localScale();
+  const Quatf r = t.localRotation();
+  j["transform"] = {{"position", FloatArray({p.x, p.y, p.z})},
+                    {"rotation", FloatArray({r.x, r.y, r.z, r.w})},
+                    {"scale", FloatArray({s.x, s.y, s.z})}};
+  json comps = json::array();
+  for (const auto& c : o.components()) {
+    if (!c->IsAlive()) continue;
+    const auto* info = ComponentRegistry::Instance().FindFor(*c);
+    const std::string where = "'" + o.Name() + "'";
+    if (info == nullptr) {
+      throw SceneFileError(where + ": component " + detail::Demangle(typeid(*c).name()) +
+                           " is not a registered class and cannot be saved");
+    }
+    json fields = json::object();
+    for (const auto& f : info->fields) {
+      fields[f.name] = EncodeValue(*f.type, f.access(*c), ctx, where + "." + info->name + "." + f.name);
+    }
+    comps.push_back({{"type", info->name}, {"enabled", c->enabled()}, {"fields", std::move(fields)}});
+  }
+  j["components"] = std::move(comps);
+  json children = json::array();
+  for (int i = 0; i < t.childCount(); ++i) {
+    children.push_back(EncodeObject(*t.GetChild(i)->sceneObject(), ctx));
+  }
+  j["children"] = std::move(children);
+  return j;
+}
+
+void AssignIds(const SceneObject& o, SaveContext& ctx) {
+  ctx.ids.emplace(&o, std::to_string(ctx.ids.size() + 1));
+  const Transform& t = o.transform();
+  for (int i = 0; i < t.childCount(); ++i) AssignIds(*t.GetChild(i)->sceneObject(), ctx);
+}
+
+// ------------------------------------------------------------------ loading
+struct PendingRef {
+  const FieldType* type;
+  void* target;
+  json value;
+  std::string where;
+};
+
+struct LoadContext {
+  std::string origin;
+  std::unordered_map<std::string, std::shared_ptr<SceneObject>> ids;
+  std::vector<PendingRef> refs;
+  const std::unordered_map<uint64_t, std::weak_ptr<EngineObject>>* externals = nullptr;
+};
+
+float ReadFloat(const json& v, const std::string& where) {
+  if (!v.is_number()) Fail(where, "expected a number");
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+    Fail(where, "number out of range");
+  }
+  return static_cast<float>(d);
+}
+
+std::vector<float> ReadFloats(const json& v, size_t n, const std::string& where) {
+  if (!v.is_array() || v.size() != n) Fail(where, "expected an array of " + std::to_string(n) + " numbers");
+  std::vector<float> out;
+  for (size_t i = 0; i < n; ++i) out.push_back(ReadFloat(v[i], where + "[" + std::to_string(i) + "]"));
+  return out;
+}
+
+int64_t ReadInteger(const json& v, int64_t lo, int64_t hi, const std::string& where) {
+  if (v.is_number_unsigned()) {
+    const uint64_t u = v.get<uint64_t>();
+    if (u > static_cast<uint64_t>(hi)) Fail(where, "integer out of range");
+    return static_cast<int64_t>(u);
+  }
+  if (v.is_number_integer()) {
+    const int64_t i = v.get<int64_t>();
+    if (i < lo || i > hi) Fail(where, "integer out of range");
+    return i;
+  }
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::floor(d) == d && d >= static_cast<double>(lo) && d <= static_cast<double>(hi)) {
+      return static_cast<int64_t>(d);
+    }
+  }
+  Fail(where, "expected an integer");
+}
+
+void DecodeValue(const FieldType& t, void* p, const json& v, LoadContext& ctx, const std::string& where) {
+  switch (t.kind) {
+    case FieldKind::Bool:
+      if (!v.is_boolean()) Fail(where, "expected true or false");
+      *static_cast<bool*>(p) = v.get<bool>();
+      return;
+    case FieldKind::Int:
+      *static_cast<int32_t*>(p) = static_cast<int32_t>(
+          ReadInteger(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), where));
+      return;
+    case FieldKind::Int64:
+      *static_cast<int64_t*>(p) =
+          ReadInteger(v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), where);
+      return;
+    case FieldKind::Float:
+      *static_cast<float*>(p) = ReadFloat(v, where);
+      return;
+    case FieldKind::Double:
+      if (!v.is_number()) Fail(where, "expected a number");
+      *static_cast<double*>(p) = v.get<double>();
+      return;
+    case FieldKind::String:
+      if (!v.is_string()) Fail(where, "expected a text");
+      *static_cast<std::string*>(p) = v.get<std::string>();
+      return;
+    case FieldKind::Enum: {
+      const auto* names = ComponentRegistry::Instance().EnumNames(t.type);
+      if (v.is_string()) {
+        if (names != nullptr) {
+          for (const auto& [n, value] : *names) {
+            if (n == v.get<std::string>()) {
+              t.enumSet(p, value);
+              return;
+            }
+          }
+        }
+        Fail(where, "unknown enumeration value '" + v.get<std::string>() + "'");
+      }
+      const int64_t value =
+          ReadInteger(v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), where);
+      if (names != nullptr) {
+        bool known = false;
+        for (const auto& nv : *names) known = known || nv.second == value;
+        if (!known) Fail(where, "unknown enumeration value " + std::to_string(value));
+      }
+      t.enumSet(p, value);
+      return;
+    }
+    case FieldKind::Vec2: {
+      auto f = ReadFloats(v, 2, where);
+      *static_cast<Vec2f*>(p) = {f[0], f[1]};
+      return;
+    }
+    case FieldKind::Vec3: {
+      auto f = ReadFloats(v, 3, where);
+      *static_cast<Vec3f*>(p) = {f[0], f[1], f[2]};
+      return;
+    }
+    case FieldKind::Vec4: {
+      auto f = ReadFloats(v, 4, where);
+      *static_cast<Vec4f*>(p) = {f[0], f[1], f[2], f[3]};
+      return;
+    }
+    case FieldKind::Quat: {
+      auto f = ReadFloats(v, 4, where);
+      *static_cast<Quatf*>(p) = {f[0], f[1], f[2], f[3]};
+      return;
+    }
+    case FieldKind::Color: {
+      auto f = ReadFloats(v, 4, where);
+      *static_cast<ColorRGBA*>(p) = {f[0], f[1], f[2], f[3]};
+      return;
+    }
+    case FieldKind::Rect: {
+      auto f = ReadFloats(v, 4, where);
+      *static_cast<RectF*>(p) = {f[0], f[1], f[2], f[3]};
+      return;
+    }
+    case FieldKind::Asset:
+      if (v.is_null()) {
+        *static_cast<AssetRef*>(p) = AssetRef{};
+        return;
+      }
+      if (!v.is_object() || !v.contains("asset") || !v["asset"].is_string()) {
+        Fail(where, "expected {\"asset\": path} or null");
+      }
+      *static_cast<AssetRef*>(p) = AssetRef{v["asset"].get<std::string>()};
+      return;
+    case FieldKind::ObjectRef:
+    case FieldKind::ComponentRef:
+      if (!v.is_null() && !v.is_object()) Fail(where, "expected an object reference or null");
+      ctx.refs.push_back(PendingRef{&t, p, v, where});
+      return;
+    case FieldKind::List: {
+      if (!v.is_array()) Fail(where, "expected an array");
+      t.listResize(p, v.size());
+      for (size_t i = 0; i < v.size(); ++i) {
+        DecodeValue(*t.element, t.listAt(p, i), v[i], ctx, where + "[" + std::to_string(i) + "]");
+      }
+      return;
+    }
+  }
+}
+
+std::string IdText(const json& v, const std::string& where) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
+  Fail(where, "an id is a text or an integer");
+}
+
+std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const std::string& where) {
+  if (!j.is_object()) Fail(where, "expected an object");
+  std::string name = "New Object";
+  if (j.contains("name")) {
+    if (!j["name"].is_string()) Fail(where + ".name", "expected a text");
+    name = j["name"].get<std::string>();
+  }
+  auto o = EngineAccess::CreateDetached(name);
+  if (j.contains("id")) {
+    const std::string id = IdText(j["id"], where + ".id");
+    if (!ctx.ids.emplace(id, o).second) Fail(where + ".id", "the id '" + id + "' is used twice");
+  }
+  if (j.contains("active")) {
+    if (!j["active"].is_boolean()) Fail(where + ".active", "expected true or false");
+    EngineAccess::SetActiveSelfQuiet(*o, j["active"].get<bool>());
+  }
+  if (j.contains("transform")) {
+    const json& t = j["transform"];
+    const std::string tw = where + ".transform";
+    if (!t.is_object()) Fail(tw, "expected an object");
+    if (t.contains("position")) {
+      auto f = ReadFloats(t["position"], 3, tw + ".position");
+      o->transform().SetLocalPosition({f[0], f[1], f[2]});
+    }
+    if (t.contains("rotation")) {
+      auto f = ReadFloats(t["rotation"], 4, tw + ".rotation");
+      o->transform().SetLocalRotation({f[0], f[1], f[2], f[3]});
+    } else if (t.contains("euler")) {
+      auto f = ReadFloats(t["euler"], 3, tw + ".euler");
+      o->transform().SetLocalRotation(Quatf::Euler(f[0], f[1], f[2]));
+    }
+    if (t.contains("scale")) {
+      auto f = ReadFloats(t["scale"], 3, tw + ".scale");
+      o->transform().SetLocalScale({f[0], f[1], f[2]});
+    }
+  }
+  if (j.contains("components")) {
+    const json& comps = j["components"];
+    if (!comps.is_array()) Fail(where + ".components", "expected an array");
+    for (size_t i = 0; i < comps.size(); ++i) {
+      const std::string cw = where + ".components[" + std::to_string(i) + "]";
+      const json& cj = comps[i];
+      if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+        Fail(cw, "expected {\"type\": registered class name, ...}");
+      }
+      const std::string type = cj["type"].get<std::string>();
+      const auto* info = ComponentRegistry::Instance().Find(type);
+      if (info == nullptr) Fail(cw, "unknown component class '" + type + "'");
+      if (!info->create) Fail(cw, "component class '" + type + "' cannot be made from a file");
+      auto c = info->create();
+      if (cj.contains("enabled")) {
+        if (!cj["enabled"].is_boolean()) Fail(cw + ".enabled", "expected true or false");
+        EngineAccess::SetEnabledQuiet(*c, cj["enabled"].get<bool>());
+      }
+      if (cj.contains("fields")) {
+        const json& fields = cj["fields"];
+        if (!fields.is_object()) Fail(cw + ".fields", "expected an object");
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+          const FieldInfo* f = info->FindField(it.key());
+          const std::string fw = cw + "." + it.key();
+          if (f == nullptr) {
+            Log::Warning(ctx.origin + ": " + fw + ": '" + type + "' has no field '" + it.key() +
+                         "'; ignored");
+            continue;
+          }
+          DecodeValue(*f->type, f->access(*c), it.value(), ctx, fw);
+        }
+      }
+      o->AddComponent(std::move(c));
+    }
+  }
+  if (j.contains("children")) {
+    const json& children = j["children"];
+    if (!children.is_array()) Fail(where + ".children", "expected an array");
+    for (size_t i = 0; i < children.size(); ++i) {
+      auto child = BuildObject(children[i], ctx, where + ".children[" + std::to_string(i) + "]");
+      EngineAccess::Attach(child, nullptr, &o->transform());
+    }
+  }
+  return o;
+}
+
+void ResolveRefs(LoadContext& ctx) {
+  for (auto& r : ctx.refs) {
+    if (r.value.is_null()) {
+      r.type->refSet(r.target, nullptr);
+      continue;
+    }
+    std::shared_ptr<EngineObject> target;
+    if (r.value.contains("external")) {
+      const std::string id = IdText(r.value["external"], r.where);
+      if (ctx.externals != nullptr) {
+        auto it = ctx.externals->find(std::stoull(id));
+        if (it != ctx.externals->end()) target = it->second.lock();
+      }
+      if (!target) Fail(r.where, "the referenced object no longer exists");
+      if (!r.type->refSet(r.target, target)) Fail(r.where, "the referenced object has the wrong class");
+      continue;
+    }
+    if (!r.value.contains("object")) Fail(r.where, "expected {\"object\": id, ...}");
+    const std::string id = IdText(r.value["object"], r.where + ".object");
+    auto it = ctx.ids.find(id);
+    if (it == ctx.ids.end()) Fail(r.where, "no object has the id '" + id + "'");
+    if (r.type->kind == FieldKind::ObjectRef) {
+      target = it->second;
+    } else {
+      const auto& comps = it->second->components();
+      if (r.value.contains("index")) {
+        const int64_t index = ReadInteger(r.value["index"], 0, std::numeric_limits<int32_t>::max(), r.where + ".index");
+        if (index >= static_cast<int64_t>(comps.size())) Fail(r.where, "no component at that index");
+        target = comps[static_cast<size_t>(index)];
+      } else if (r.value.contains("component") && r.value["component"].is_string()) {
+        const auto* info = ComponentRegistry::Instance().Find(r.value["component"].get<std::string>());
+        for (const auto& c : comps) {
+          if (info != nullptr && std::type_index(typeid(*c)) == info->type) {
+            target = c;
+            break;
+          }
+        }
+        if (!target) Fail(r.where, "the object has no such component");
+      } else {
+        Fail(r.where, "a component reference names its \"index\" or \"component\"");
+      }
+    }
+    if (!r.type->refSet(r.target, target)) {
+      Fail(r.where, "the referenced " +
+                        std::string(r.type->kind == FieldKind::ObjectRef ? "object" : "component") +
+                        " has the wrong class");
+    }
+  }
+}
+
+json ParseDocument(std::string_view text, std::string_view origin, const char* format) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw SceneFileError(std::string(origin) + ": not valid JSON: " + e.what());
+  }
+  const std::string o(origin);
+  if (!doc.is_object()) Fail(o, "expected a JSON object");
+  if (!doc.contains("format") || doc["format"] != format) {
+    Fail(o, std::string("\"format\" must be \"") + format + "\"");
+  }
+  if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<int64_t>() != kVersion) {
+    Fail(o, "unsupported \"version\" (this build reads version " + std::to_string(kVersion) + ")");
+  }
+  return doc;
+}
+
+std::vector<std::shared_ptr<SceneObject>> BuildScene(const json& doc, LoadContext& ctx) {
+  std::vector<std::shared_ptr<SceneObject>> roots;
+  if (!doc.contains("objects") || !doc["objects"].is_array()) Fail(ctx.origin, "\"objects\" must be an array");
+  const json& objects = doc["objects"];
+  for (size_t i = 0; i < objects.size(); ++i) {
+    roots.push_back(BuildObject(objects[i], ctx, ctx.origin + ": objects[" + std::to_string(i) + "]"));
+  }
+  ResolveRefs(ctx);
+  return roots;
+}
+
+std::shared_ptr<SceneObject> BuildTemplate(const json& doc, LoadContext& ctx) {
+  if (!doc.contains("object")) Fail(ctx.origin, "\"object\" is missing");
+  auto root = BuildObject(doc["object"], ctx, ctx.origin + ": object");
+  ResolveRefs(ctx);
+  return root;
+}
+
+json TemplateDocument(const SceneObject& root, SaveContext& ctx) {
+  AssignIds(root, ctx);
+  return json{{"format", kTemplateFormat}, {"version", kVersion}, {"object", EncodeObject(root, ctx)}};
+}
+}  // namespace
+
+namespace SceneFile {
+void LoadText(Scene& scene, std::string_view text, std::string_view origin) {
+  LoadContext ctx;
+  ctx.origin = std::string(origin);
+  const json doc = ParseDocument(text, origin, kSceneFormat);
+  auto roots = BuildScene(doc, ctx);
+  // Everything was read and checked; only now does the scene change.
+  for (auto& r : roots) EngineAccess::Attach(r, &scene, nullptr);
+}
+
+void LoadFile(Scene& scene, const std::filesystem::path& file) {
+  std::string text;
+  try {
+    text = ReadFileText(file);
+  } catch (const std::runtime_error& e) {
+    throw SceneFileError(e.what());
+  }
+  LoadText(scene, text, file.string());
+}
+
+std::string SaveText(const Scene& scene) {
+  SaveContext ctx;
+  for (const auto& r : scene.GetRootObjects()) AssignIds(*r, ctx);
+  json objects = json::array();
+  for (const auto& r : scene.GetRootObjects()) objects.push_back(EncodeObject(*r, ctx));
+  json doc = {{"format", kSceneFormat}, {"version", kVersion}, {"name", scene.name()}, {"objects", std::move(objects)}};
+  return doc.dump(2) + "\n";
+}
+
+void SaveFile(const Scene& scene, const std::filesystem::path& file) {
+  WriteFileAtomically(file, SaveText(scene));
+}
+
+std::shared_ptr<SceneObject> InstantiateText(std::string_view text, Transform* parent, std::string_view origin) {
+  LoadContext ctx;
+  ctx.origin = std::string(origin);
+  const json doc = ParseDocument(text, origin, kTemplateFormat);
+  auto root = BuildTemplate(doc, ctx);
+  EngineAccess::Attach(root, nullptr, parent);
+  return root;
+}
+
+std::shared_ptr<SceneObject> InstantiateFile(const std::filesystem::path& file, Transform* parent) {
+  std::string text;
+  try {
+    text = ReadFileText(file);
+  } catch (const std::runtime_error& e) {
+    throw SceneFileError(e.what());
+  }
+  return InstantiateText(text, parent, file.string());
+}
+
+std::string SaveTemplateText(const SceneObject& root) {
+  SaveContext ctx;
+  return TemplateDocument(root, ctx).dump(2) + "\n";
+}
+
+void SaveTemplateFile(const SceneObject& root, const std::filesystem::path& file) {
+  WriteFileAtomically(file, SaveTemplateText(root));
+}
+}  // namespace SceneFile
+
+std::shared_ptr<SceneObject> Instantiate(const SceneObject& original, Transform* parent) {
+  std::unordered_map<uint64_t, std::weak_ptr<EngineObject>> externals;
+  SaveContext save;
+  save.keepExternal = true;
+  save.externals = &externals;
+  const json doc = TemplateDocument(original, save);
+  LoadContext load;
+  load.origin = "Instantiate('" + original.Name() + "')";
+  load.externals = &externals;
+  auto root = BuildTemplate(doc, load);
+  EngineAccess::Attach(root, nullptr, parent);
+  return root;
+}
+
+// ------------------------------------------------------------------ field text
+namespace {
+// References are resolved against a whole file; field text leaves them be.
+bool HoldsReferences(const FieldType& t) {
+  if (t.kind == FieldKind::ObjectRef || t.kind == FieldKind::ComponentRef) return true;
+  return t.kind == FieldKind::List && HoldsReferences(*t.element);
+}
+}  // namespace
+
+std::string ComponentRegistry::ReadFields(SceneComponent& component) const {
+  const auto* info = FindFor(component);
+  if (info == nullptr) throw std::invalid_argument("ReadFields: the component's class is not registered");
+  SaveContext ctx;
+  json fields = json::object();
+  for (const auto& f : info->fields) {
+    if (HoldsReferences(*f.type)) {
+      fields[f.name] = nullptr;
+      continue;
+    }
+    fields[f.name] = EncodeValue(*f.type, f.access(component), ctx, info->name + "." + f.name);
+  }
+  return fields.dump();
+}
+
+void ComponentRegistry::WriteFields(SceneComponent& component, std::string_view text) const {
+  const auto* info = FindFor(component);
+  if (info == nullptr) throw std::invalid_argument("WriteFields: the component's class is not registered");
+  json fields;
+  try {
+    fields = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw SceneFileError(std::string("WriteFields: not valid JSON: ") + e.what());
+  }
+  if (!fields.is_object()) throw SceneFileError("WriteFields: expected a JSON object");
+  // Check everything on scratch copies first so a bad value changes nothing.
+  auto scratch = info->create ? info->create() : nullptr;
+  if (!scratch) throw std::invalid_argument("WriteFields: '" + info->name + "' cannot be made");
+  LoadContext ctx;
+  ctx.origin = "WriteFields";
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    const FieldInfo* f = info->FindField(it.key());
+    if (f == nullptr) throw SceneFileError("WriteFields: '" + info->name + "' has no field '" + it.key() + "'");
+    if (HoldsReferences(*f->type)) continue;
+    DecodeValue(*f->type, f->access(*scratch), it.value(), ctx, info->name + "." + it.key());
+  }
+  ctx.refs.clear();
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    const FieldInfo* f = info->FindField(it.key());
+    if (HoldsReferences(*f->type)) continue;
+    DecodeValue(*f->type, f->access(component), it.value(), ctx, info->name + "." + it.key());
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,368 @@
+#include "player/player.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+namespace vesko::player {
+
+namespace fs = std::filesystem;
+
+namespace {
+double ParseNumber(const std::string& option, const std::string& text) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || ptr != end || !std::isfinite(v)) {
+    throw UsageError(option + ": '" + text + "' is not a number");
+  }
+  return v;
+}
+
+int64_t ParseInteger(const std::string& option, const std::string& text) {
+  int64_t v = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || ptr != end) throw UsageError(option + ": '" + text + "' is not a whole number");
+  return v;
+}
+
+fs::path DefaultDataDir(const std::string& project) {
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    base = fs::temp_directory_path();
+  }
+  return base / "vesko" / (project.empty() ? "default" : project);
+}
+}  // namespace
+
+std::string HelpText() {
+  return R"(Usage: vesko-player PROJECT_DIR [options]
+
+Runs the project's scenes (PROJECT_DIR/project.json, first scene first) until
+the application quits.
+
+Options:
+  --frames N           stop after N frames (the quit callbacks still run)
+  --rate HZ            real-time frame rate (default 60)
+  --fixed-delta S      run as fast as possible, every frame S seconds long
+  --editor             run as inside the editor
+  --platform NAME      running platform: Android, IPhonePlayer (ios), WebGLPlayer
+                       (webgl), LinuxPlayer, LinuxEditor, WindowsEditor, ...
+                       or its numeric code (default LinuxPlayer, LinuxEditor
+                       with --editor)
+  --language L         system language (default English)
+  --data-dir DIR       persistent data folder (default
+                       $XDG_DATA_HOME/vesko/<project name>)
+  --builtin-dir DIR    built-in files folder (default PROJECT_DIR/StreamingAssets)
+  --resources-dir DIR  resources folder (default PROJECT_DIR/Resources)
+  --input FILE         input script (pointer, touch, pause and quit by frame)
+  --help               this text
+)";
+}
+
+Options ParseArgs(const std::vector<std::string>& args) {
+  Options o;
+  bool haveProject = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--frames") {
+      o.frames = ParseInteger(a, value());
+      if (o.frames < 0) throw UsageError("--frames: the frame count cannot be negative");
+    } else if (a == "--rate") {
+      o.rate = ParseNumber(a, value());
+      if (o.rate <= 0 || o.rate > 10000) throw UsageError("--rate: expected a rate between 0 and 10000 frames per second");
+    } else if (a == "--fixed-delta") {
+      const double d = ParseNumber(a, value());
+      if (d < 0 || d > 10) throw UsageError("--fixed-delta: expected seconds between 0 and 10");
+      o.fixedDelta = static_cast<float>(d);
+    } else if (a == "--editor") {
+      o.editor = true;
+    } else if (a == "--platform") {
+      const std::string& v = value();
+      o.platform = engine::ParseRuntimePlatform(v);
+      if (!o.platform) throw UsageError("--platform: unknown platform '" + v + "'");
+    } else if (a == "--language") {
+      o.language = value();
+      if (o.language.empty()) throw UsageError("--language: empty language");
+    } else if (a == "--data-dir") {
+      o.dataDir = value();
+    } else if (a == "--builtin-dir") {
+      o.builtinDir = value();
+    } else if (a == "--resources-dir") {
+      o.resourcesDir = value();
+    } else if (a == "--input") {
+      o.inputFile = value();
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw UsageError("unknown option '" + a + "' (see --help)");
+    } else if (haveProject) {
+      throw UsageError("only one project folder can be given ('" + a + "' is extra)");
+    } else {
+      o.projectDir = a;
+      haveProject = true;
+    }
+  }
+  if (!haveProject && !o.help) throw UsageError("no project folder given (see --help)");
+  return o;
+}
+
+Project LoadProject(const fs::path& projectDir) {
+  const fs::path file = projectDir / "project.json";
+  std::string text;
+  try {
+    text = engine::ReadFileText(file);
+  } catch (const std::exception& e) {
+    throw UsageError(std::string("cannot read the project: ") + e.what());
+  }
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw UsageError(file.string() + ": not valid JSON: " + e.what());
+  }
+  if (!doc.is_object()) throw UsageError(file.string() + ": expected a JSON object");
+  Project p;
+  if (doc.contains("name")) {
+    if (!doc["name"].is_string()) throw UsageError(file.string() + ": \"name\" must be a text");
+    p.name = doc["name"].get<std::string>();
+  } else {
+    p.name = fs::absolute(projectDir).lexically_normal().filename().string();
+  }
+  if (!doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty()) {
+    throw UsageError(file.string() + ": \"scenes\" must list at least one scene");
+  }
+  const fs::path base = fs::absolute(projectDir);
+  for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+    const auto& s = doc["scenes"][i];
+    const std::string where = file.string() + ": scenes[" + std::to_string(i) + "]";
+    SceneEntry e;
+    if (s.is_string()) {
+      e.file = s.get<std::string>();
+      e.name = e.file.stem().string();
+      if (e.name.size() > 6 && e.name.ends_with(".scene")) e.name.resize(e.name.size() - 6);
+    } else if (s.is_object() && s.contains("name") && s["name"].is_string() && s.contains("file") &&
+               s["file"].is_string()) {
+      e.name = s["name"].get<std::string>();
+      e.file = s["file"].get<std::string>();
+    } else {
+      throw UsageError(where + ": expected a path or {\"name\": text, \"file\": path}");
+    }
+    if (e.name.empty()) throw UsageError(where + ": empty scene name");
+    for (const auto& other : p.scenes) {
+      if (other.name == e.name) throw UsageError(where + ": the scene '" + e.name + "' is listed twice");
+    }
+    if (e.file.is_relative()) e.file = base / e.file;
+    std::error_code ec;
+    if (!fs::is_regular_file(e.file, ec)) throw UsageError(where + ": no scene file '" + e.file.string() + "'");
+    p.scenes.push_back(std::move(e));
+  }
+  return p;
+}
+
+// ------------------------------------------------------------------ input script
+InputScript InputScript::Parse(std::string_view text, const std::string& origin) {
+  InputScript script;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string first;
+    if (!(words >> first) || first[0] == '#') continue;
+    const std::string where = origin + ":" + std::to_string(lineNo);
+    Command c;
+    c.line = lineNo;
+    try {
+      c.frame = ParseInteger("frame", first);
+    } catch (const UsageError&) {
+      throw UsageError(where + ": a line starts with the frame number, not '" + first + "'");
+    }
+    if (c.frame < 1) throw UsageError(where + ": frames count from 1");
+    if (!(words >> c.action)) throw UsageError(where + ": no command after the frame number");
+    std::vector<std::string> rest;
+    for (std::string w; words >> w;) rest.push_back(w);
+    auto needs = [&](size_t n) {
+      if (rest.size() != n) {
+        throw UsageError(where + ": '" + c.action + "' takes " + std::to_string(n) + " value(s)");
+      }
+    };
+    auto number = [&](size_t i) {
+      try {
+        return static_cast<float>(ParseNumber(c.action, rest[i]));
+      } catch (const UsageError& e) {
+        throw UsageError(where + ": " + e.what());
+      }
+    };
+    if (c.action == "move" || c.action == "touch" || c.action == "drag" || c.action == "release") {
+      needs(2);
+      c.x = number(0);
+      c.y = number(1);
+    } else if (c.action == "down" || c.action == "up") {
+      if (rest.size() > 1) needs(1);
+      if (!rest.empty()) {
+        const float b = number(0);
+        if (b != 0 && b != 1 && b != 2) throw UsageError(where + ": buttons are 0, 1 and 2");
+        c.button = static_cast<int>(b);
+      }
+    } else if (c.action == "pause" || c.action == "resume" || c.action == "quit") {
+      needs(0);
+    } else {
+      throw UsageError(where + ": unknown command '" + c.action + "'");
+    }
+    script.commands_.push_back(std::move(c));
+  }
+  std::stable_sort(script.commands_.begin(), script.commands_.end(),
+                   [](const Command& a, const Command& b) { return a.frame < b.frame; });
+  return script;
+}
+
+InputScript InputScript::Load(const fs::path& file) {
+  std::string text;
+  try {
+    text = engine::ReadFileText(file);
+  } catch (const std::exception& e) {
+    throw UsageError(std::string("cannot read the input script: ") + e.what());
+  }
+  return Parse(text, file.string());
+}
+
+void InputScript::Apply(int64_t frame) const {
+  auto it = std::lower_bound(commands_.begin(), commands_.end(), frame,
+                             [](const Command& c, int64_t f) { return c.frame < f; });
+  for (; it != commands_.end() && it->frame == frame; ++it) {
+    const Command& c = *it;
+    if (c.action == "move") {
+      engine::InputInjector::SetMousePosition({c.x, c.y});
+    } else if (c.action == "down") {
+      engine::InputInjector::PressButton(c.button);
+    } else if (c.action == "up") {
+      engine::InputInjector::ReleaseButton(c.button);
+    } else if (c.action == "touch") {
+      engine::InputInjector::TouchBegin({c.x, c.y});
+    } else if (c.action == "drag") {
+      engine::InputInjector::TouchMove({c.x, c.y});
+    } else if (c.action == "release") {
+      engine::InputInjector::TouchEnd({c.x, c.y});
+    } else if (c.action == "pause") {
+      engine::Application::Pause(true);
+    } else if (c.action == "resume") {
+      engine::Application::Pause(false);
+    } else if (c.action == "quit") {
+      engine::Application::Quit();
+    }
+  }
+}
+
+// ------------------------------------------------------------------ running
+int Run(const Options& options) {
+  using Clock = std::chrono::steady_clock;
+  Project project;
+  InputScript input;
+  try {
+    project = LoadProject(options.projectDir);
+    if (!options.inputFile.empty()) input = InputScript::Load(options.inputFile);
+  } catch (const UsageError& e) {
+    engine::Log::Error(std::string("vesko-player: ") + e.what());
+    return 2;
+  }
+
+  engine::ApplicationSettings settings;
+  settings.isEditor = options.editor;
+  settings.platform = options.platform.value_or(options.editor ? engine::RuntimePlatform::LinuxEditor
+                                                               : engine::RuntimePlatform::LinuxPlayer);
+  settings.systemLanguage = options.language;
+  settings.productName = project.name;
+  const fs::path base = fs::absolute(options.projectDir);
+  settings.persistentDataPath = options.dataDir.empty() ? DefaultDataDir(project.name) : fs::absolute(options.dataDir);
+  settings.streamingAssetsPath =
+      options.builtinDir.empty() ? base / "StreamingAssets" : fs::absolute(options.builtinDir);
+  settings.resourcesPath = options.resourcesDir.empty() ? base / "Resources" : fs::absolute(options.resourcesDir);
+  engine::Application::Configure(settings);
+
+  for (const auto& s : project.scenes) engine::SceneManager::RegisterSceneFile(s.name, s.file);
+  engine::Log::Info("vesko-player: project '" + project.name + "' on " +
+                    std::string(engine::ToString(settings.platform)) + (settings.isEditor ? " (editor)" : "") +
+                    ", first scene '" + project.scenes.front().name + "'");
+  engine::SceneManager::LoadScene(project.scenes.front().name);
+
+  const bool fixed = options.fixedDelta.has_value();
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.rate));
+  auto next = Clock::now();
+  auto last = next;
+  int64_t frame = 0;
+  for (;;) {
+    if (options.frames >= 0 && frame >= options.frames) {
+      engine::Log::Info("vesko-player: frame limit reached after " + std::to_string(frame) + " frames");
+      engine::Engine::Quit();
+      break;
+    }
+    input.Apply(frame + 1);
+    float dt;
+    if (fixed) {
+      dt = *options.fixedDelta;
+    } else {
+      const auto now = Clock::now();
+      // The first frame and frames after a long stall count one period; a
+      // stall must not turn into one huge step.
+      const double measured = frame == 0 ? 1.0 / options.rate : std::chrono::duration<double>(now - last).count();
+      dt = static_cast<float>(std::min(measured, 1.0 / 3.0));
+      last = now;
+    }
+    if (!engine::Engine::RunFrame(dt)) break;
+    ++frame;
+    if (!fixed) {
+      next += period;
+      const auto now = Clock::now();
+      if (next > now) {
+        std::this_thread::sleep_until(next);
+      } else if (now - next > period * 4) {
+        next = now;  // fell far behind: do not try to catch up
+      }
+    }
+  }
+  engine::Engine::Shutdown();
+  return 0;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  Options options;
+  try {
+    options = ParseArgs(args);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "vesko-player: %s\n", e.what());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  engine::Log::AddConsoleSink();
+  try {
+    return Run(options);
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("vesko-player: ") + e.what());
+    return 1;
+  }
+}
+
+}  // namespace vesko::player

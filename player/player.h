@@ -1,0 +1,99 @@
+// The headless player: runs a project's scenes frame by frame.
+//
+//   vesko-player PROJECT_DIR [options]
+//
+// PROJECT_DIR/project.json lists the scenes in build order; the first one is
+// loaded at start. The player runs frames until the application quits or a
+// frame limit is reached.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/core.h"
+
+namespace vesko::player {
+
+struct Options {
+  std::filesystem::path projectDir;
+  int64_t frames = -1;                // -1: no limit
+  double rate = 60.0;                 // frames per second in real time
+  std::optional<float> fixedDelta;    // set: as fast as possible with this delta
+  bool editor = false;
+  std::optional<engine::RuntimePlatform> platform;  // default: editor or player of Linux
+  std::string language = "English";
+  std::filesystem::path dataDir;      // default: $XDG_DATA_HOME/vesko/<project name>
+  std::filesystem::path builtinDir;   // default: PROJECT_DIR/StreamingAssets
+  std::filesystem::path resourcesDir; // default: PROJECT_DIR/Resources
+  std::filesystem::path inputFile;    // input script, optional
+  bool help = false;
+};
+
+// Bad command line or project: the message says what and where.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Options ParseArgs(const std::vector<std::string>& args);  // args without the program name
+std::string HelpText();
+
+struct SceneEntry {
+  std::string name;
+  std::filesystem::path file;  // absolute
+};
+
+struct Project {
+  std::string name;
+  std::vector<SceneEntry> scenes;  // build order
+};
+
+// Reads PROJECT_DIR/project.json:
+//   {"name": "Demo", "scenes": [{"name": "DemoScene", "file": "scenes/DemoScene.json"}, ...]}
+// A scene may also be given as a bare path; its name is then the file name
+// without extension.
+Project LoadProject(const std::filesystem::path& projectDir);
+
+// Input script, one command per line, applied before the numbered frame runs
+// (frames count from 1):
+//   <frame> move <x> <y>       pointer position
+//   <frame> down [button]      press (button 0 when omitted)
+//   <frame> up [button]        release
+//   <frame> touch <x> <y>      touch begins (moves the pointer, presses 0)
+//   <frame> drag <x> <y>       touch moves
+//   <frame> release <x> <y>    touch ends
+//   <frame> pause | resume | quit
+// Blank lines and lines starting with '#' are ignored.
+class InputScript {
+ public:
+  struct Command {
+    int64_t frame;
+    std::string action;
+    float x = 0, y = 0;
+    int button = 0;
+    int line = 0;
+  };
+  static InputScript Parse(std::string_view text, const std::string& origin);
+  static InputScript Load(const std::filesystem::path& file);
+  // Feeds the commands of `frame` to the engine.
+  void Apply(int64_t frame) const;
+  const std::vector<Command>& commands() const { return commands_; }
+
+ private:
+  std::vector<Command> commands_;  // sorted by frame, stable
+};
+
+// Runs a whole session: configure, load the first scene, frames, quit,
+// shutdown. Returns the process exit code. Logs through engine::Log.
+int Run(const Options& options);
+
+// The command-line entry: parses, prints help or errors, adds the console
+// log sink and runs.
+int Main(int argc, char** argv);
+
+}  // namespace vesko::player

@@ -1,0 +1,221 @@
+// The player: command line, project file, input script, whole runs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "player/player.h"
+
+using namespace engine;
+using namespace vesko::player;
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Records what the frame loop shows it, for the input-script run.
+class InputProbe : public SceneComponent {
+ public:
+  static inline std::vector<std::string> seen;
+
+ protected:
+  void Update() override {
+    const auto f = std::to_string(Time::frameCount());
+    if (Input::GetMouseButtonDown(0)) {
+      seen.push_back(f + " down " + std::to_string(static_cast<int>(Input::mousePosition().x)));
+    }
+    if (Input::GetMouseButtonUp(0)) seen.push_back(f + " up");
+    if (Input::GetMouseButtonDown(1)) seen.push_back(f + " right");
+  }
+  void OnApplicationPause(bool paused) override {
+    seen.push_back(std::to_string(Time::frameCount()) + (paused ? " paused" : " resumed"));
+  }
+  void OnApplicationQuit() override { seen.push_back(std::to_string(Time::frameCount()) + " quit"); }
+};
+ENGINE_REGISTER_COMPONENT(InputProbe, "Test.InputProbe")
+
+class Player : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::Reset();
+    dir_ = fs::temp_directory_path() /
+           ("vesko-player-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "scenes");
+  }
+  void TearDown() override {
+    Engine::Reset();
+    fs::remove_all(dir_);
+  }
+  void Write(const fs::path& rel, const std::string& text) {
+    fs::create_directories((dir_ / rel).parent_path());
+    std::ofstream(dir_ / rel) << text;
+  }
+  void WriteScene(const std::string& rel, const std::string& componentsJson) {
+    Write(rel, R"({"format": "vesko-scene", "version": 1, "objects": [{"name": "o", "components": )" +
+                   componentsJson + "}]}");
+  }
+  Options Opts(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {dir_.string(), "--fixed-delta", "0.02", "--data-dir", (dir_ / "data").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return ParseArgs(args);
+  }
+  fs::path dir_;
+};
+
+TEST_F(Player, CommandLine) {
+  const Options o = ParseArgs({"proj", "--frames", "10", "--rate", "30", "--editor", "--platform", "android",
+                               "--language", "ChineseSimplified", "--data-dir", "/d", "--builtin-dir", "/b",
+                               "--resources-dir", "/r", "--input", "in.txt"});
+  EXPECT_EQ(o.projectDir, "proj");
+  EXPECT_EQ(o.frames, 10);
+  EXPECT_EQ(o.rate, 30);
+  EXPECT_FALSE(o.fixedDelta.has_value());
+  EXPECT_TRUE(o.editor);
+  EXPECT_EQ(o.platform, RuntimePlatform::Android);
+  EXPECT_EQ(o.language, "ChineseSimplified");
+  EXPECT_EQ(o.dataDir, "/d");
+  EXPECT_EQ(o.builtinDir, "/b");
+  EXPECT_EQ(o.resourcesDir, "/r");
+  EXPECT_EQ(o.inputFile, "in.txt");
+  EXPECT_TRUE(ParseArgs({"--help"}).help);
+  EXPECT_EQ(*ParseArgs({"p", "--fixed-delta", "0.016"}).fixedDelta, 0.016f);
+
+  const std::pair<std::vector<std::string>, const char*> bad[] = {
+      {{}, "no project folder"},
+      {{"p", "--frames"}, "needs a value"},
+      {{"p", "--frames", "ten"}, "not a whole number"},
+      {{"p", "--frames", "-1"}, "cannot be negative"},
+      {{"p", "--rate", "0"}, "--rate"},
+      {{"p", "--fixed-delta", "nan"}, "not a number"},
+      {{"p", "--fixed-delta", "-0.1"}, "--fixed-delta"},
+      {{"p", "--platform", "amiga"}, "unknown platform 'amiga'"},
+      {{"p", "--wat"}, "unknown option '--wat'"},
+      {{"p", "q"}, "only one project folder"},
+  };
+  for (const auto& [args, message] : bad) {
+    try {
+      ParseArgs(args);
+      ADD_FAILURE() << "accepted: " << ::testing::PrintToString(args);
+    } catch (const UsageError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(message));
+    }
+  }
+  EXPECT_THAT(HelpText(), HasSubstr("--fixed-delta"));
+}
+
+TEST_F(Player, ProjectFile) {
+  WriteScene("scenes/First.scene.json", "[]");
+  WriteScene("scenes/Second.json", "[]");
+  Write("project.json", R"({"name": "P", "scenes": ["scenes/First.scene.json", {"name": "Two", "file": "scenes/Second.json"}]})");
+  const Project p = LoadProject(dir_);
+  EXPECT_EQ(p.name, "P");
+  ASSERT_EQ(p.scenes.size(), 2u);
+  EXPECT_EQ(p.scenes[0].name, "First");
+  EXPECT_EQ(p.scenes[1].name, "Two");
+  EXPECT_TRUE(p.scenes[1].file.is_absolute());
+
+  const std::pair<const char*, const char*> bad[] = {
+      {"{", "not valid JSON"},
+      {R"({"scenes": []})", "at least one scene"},
+      {R"({"scenes": ["scenes/Missing.json"]})", "no scene file"},
+      {R"({"scenes": [{"name": "A", "file": "scenes/Second.json"}, {"name": "A", "file": "scenes/Second.json"}]})", "listed twice"},
+      {R"({"scenes": [42]})", "scenes[0]"},
+  };
+  for (const auto& [text, message] : bad) {
+    Write("project.json", text);
+    try {
+      LoadProject(dir_);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const UsageError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(message));
+    }
+  }
+  fs::remove(dir_ / "project.json");
+  EXPECT_THROW(LoadProject(dir_), UsageError);
+}
+
+TEST_F(Player, InputScriptErrorsNameTheLine) {
+  const std::pair<const char*, const char*> bad[] = {
+      {"1 move 1", "in.txt:1: 'move' takes 2"},
+      {"# ok\n\nx move 1 2", "in.txt:3: a line starts with the frame number"},
+      {"0 quit", "frames count from 1"},
+      {"3 jump", "unknown command 'jump'"},
+      {"3 down 7", "buttons are 0, 1 and 2"},
+      {"3 quit now", "'quit' takes 0"},
+      {"3", "no command"},
+  };
+  for (const auto& [text, message] : bad) {
+    try {
+      InputScript::Parse(text, "in.txt");
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const UsageError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(message));
+    }
+  }
+  const auto s = InputScript::Parse("5 quit\r\n2 down\n2 up 1\n", "in.txt");
+  ASSERT_EQ(s.commands().size(), 3u);
+  EXPECT_EQ(s.commands()[0].frame, 2);
+  EXPECT_EQ(s.commands()[1].button, 1);
+}
+
+TEST_F(Player, RunsTheFirstSceneUntilItQuits) {
+  WriteScene("scenes/Main.json", R"([{"type": "Demo.FrameLogger", "fields": {"label": "main", "framesToRun": 3}}])");
+  WriteScene("scenes/Other.json", "[]");
+  Write("project.json", R"({"name": "T", "scenes": ["scenes/Main.json", "scenes/Other.json"]})");
+  LogCapture log;
+  EXPECT_EQ(vesko::player::Run(Opts({"--platform", "Android", "--language", "Japanese"})), 0);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "main: running on Android, language Japanese"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "main: frame 3, time 0.06"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "main: done after 3 frames"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "main: quit"));
+  EXPECT_EQ(Time::frameCount(), 3);
+  EXPECT_EQ(Application::persistentDataPath(), dir_ / "data");
+  EXPECT_EQ(Application::streamingAssetsPath(), dir_ / "StreamingAssets");
+  EXPECT_TRUE(SceneManager::HasScene("Other"));
+}
+
+TEST_F(Player, FrameLimitStillDeliversQuit) {
+  WriteScene("scenes/Main.json", R"([{"type": "Demo.FrameLogger", "fields": {"label": "m", "framesToRun": 100}}])");
+  Write("project.json", R"({"scenes": ["scenes/Main.json"]})");
+  LogCapture log;
+  EXPECT_EQ(vesko::player::Run(Opts({"--frames", "4", "--editor"})), 0);
+  EXPECT_EQ(Time::frameCount(), 4);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "frame limit reached after 4 frames"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "m: quit"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "on LinuxEditor (editor)"));
+}
+
+TEST_F(Player, InputScriptDrivesTheFrames) {
+  WriteScene("scenes/Main.json", R"([{"type": "Test.InputProbe"}])");
+  Write("project.json", R"({"scenes": ["scenes/Main.json"]})");
+  Write("in.txt", "2 touch 10 20\n3 release 11 21\n4 down 1\n4 up 1\n5 pause\n6 resume\n7 quit\n");
+  InputProbe::seen.clear();
+  EXPECT_EQ(vesko::player::Run(Opts({"--input", (dir_ / "in.txt").string()})), 0);
+  EXPECT_THAT(InputProbe::seen, ::testing::ElementsAre("2 down 10", "3 up", "4 right", "4 paused",
+                                                       "5 resumed", "6 quit"));
+  EXPECT_EQ(Time::frameCount(), 6);
+}
+
+TEST_F(Player, BadProjectOrScriptIsAnErrorExit) {
+  LogCapture log;
+  EXPECT_EQ(vesko::player::Run(Opts()), 2);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot read the project"));
+  WriteScene("scenes/Main.json", "[]");
+  Write("project.json", R"({"scenes": ["scenes/Main.json"]})");
+  Write("in.txt", "1 fly\n");
+  EXPECT_EQ(vesko::player::Run(Opts({"--input", (dir_ / "in.txt").string()})), 2);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "unknown command 'fly'"));
+}
+
+TEST_F(Player, TheDemoProjectRuns) {
+  LogCapture log;
+  auto o = ParseArgs({VESKO_SOURCE_DIR "/demo", "--fixed-delta", "0.016", "--data-dir", (dir_ / "data").string()});
+  EXPECT_EQ(vesko::player::Run(o), 0);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo: quit"));
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
+}  // namespace
