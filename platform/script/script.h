@@ -73,7 +73,27 @@ public:
     // is empty, contains NUL or climbs above the roots.
     static std::optional<std::string> ResolveName(std::string_view name, std::string_view referrer);
 
+    // The loader the script host gives every environment it creates: the
+    // roots the player was started with and the extra source the package
+    // services install. Process-wide, main thread only; a loader made by
+    // ForHost() keeps what was set when it was made.
+    static void SetHostRoots(std::vector<std::filesystem::path> roots) { HostSources().roots = std::move(roots); }
+    static void SetHostExtraSource(SourceCallback extra) { HostSources().extra = std::move(extra); }
+    static const std::vector<std::filesystem::path>& hostRoots() { return HostSources().roots; }
+    static std::shared_ptr<DefaultModuleLoader> ForHost() {
+        return std::make_shared<DefaultModuleLoader>(HostSources().roots, HostSources().extra);
+    }
+
 private:
+    struct HostSourceSettings {
+        std::vector<std::filesystem::path> roots;
+        SourceCallback extra;
+    };
+    static HostSourceSettings& HostSources() {
+        static HostSourceSettings settings;
+        return settings;
+    }
+
     std::vector<std::filesystem::path> roots_;
     SourceCallback extra_;
 };

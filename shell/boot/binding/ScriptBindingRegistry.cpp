@@ -1,0 +1,83 @@
+#include "shell/boot/binding/ScriptBindingRegistry.h"
+
+#include "shell/boot/GlobalGame.h"
+#include "shell/boot/JSComponent.h"
+#include "shell/resources/Mod.h"
+#include "shell/resources/ResManager.h"
+
+namespace StaticWrappers {
+
+using engine::script::RegisterTableGetter;
+using engine::script::ScriptEnvironment;
+namespace bound = engine::script::bound;
+
+void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env) {
+    // The engine's script-facing surface, in its fixed order. Types the
+    // platform does not have yet keep their places as comments; the binding
+    // layer's own containers, callbacks and tasks carry built-in tables.
+
+    // 1-25 engine value types.
+    RegisterTableGetter<engine::Vec2f>(env, &GetMemberTable_Engine_Vec2f_Wrap);          // 1
+    RegisterTableGetter<engine::Vec3f>(env, &GetMemberTable_Engine_Vec3f_Wrap);          // 2
+    RegisterTableGetter<engine::Vec4f>(env, &GetMemberTable_Engine_Vec4f_Wrap);          // 3
+    RegisterTableGetter<engine::Mat4f>(env, &GetMemberTable_Engine_Mat4f_Wrap);          // 4
+    //                                                                                       5-6 integer vectors
+    RegisterTableGetter<engine::Quatf>(env, &GetMemberTable_Engine_Quatf_Wrap);          // 7
+    RegisterTableGetter<engine::ColorRGBA>(env, &GetMemberTable_Engine_ColorRGBA_Wrap);  // 8
+    //                                                                                       9 byte colour
+    RegisterTableGetter<engine::RectF>(env, &GetMemberTable_Engine_RectF_Wrap);          // 10
+    //                                                                                       11-25 bounds, rays, hits, layers, animation values, touch, gradient keys, property block
+
+    // 26-35 runtime basics: the binding layer's own lists, maps and callbacks.
+
+    // 36-60 engine utilities and services.
+    //                                                                                       36-38 rect offset, animation curve, gradient
+    RegisterTableGetter<engine::AsyncOperation>(env, &GetMemberTable_Engine_AsyncOperation_Wrap);  // 39
+    RegisterTableGetter<bound::Debug>(env, &GetMemberTable_Engine_Debug_Wrap);                      // 40
+    RegisterTableGetter<bound::Time>(env, &GetMemberTable_Engine_Time_Wrap);                        // 41
+    RegisterTableGetter<bound::Mathf>(env, &GetMemberTable_Engine_Mathf_Wrap);                      // 42
+    RegisterTableGetter<bound::Input>(env, &GetMemberTable_Engine_Input_Wrap);                      // 43
+    //                                                                                       44 on-screen keyboard
+    RegisterTableGetter<bound::PlayerPrefs>(env, &GetMemberTable_Engine_PlayerPrefs_Wrap);          // 45
+    //                                                                                       46-60 layout, physics, resources, screen, system, capture, quality, microphone, display, colour utility
+
+    // 61-68 application and the object model.
+    RegisterTableGetter<bound::Application>(env, &GetMemberTable_Engine_Application_Wrap);          // 61
+    //                                                                                       62-63 behaviour, component
+    RegisterTableGetter<engine::SceneComponent>(env, &GetMemberTable_Engine_SceneComponent_Wrap);   // 64
+    //                                                                                       65 grid layout
+    RegisterTableGetter<engine::SceneObject>(env, &GetMemberTable_Engine_SceneObject_Wrap);         // 66
+    RegisterTableGetter<engine::EngineObject>(env, &GetMemberTable_Engine_EngineObject_Wrap);       // 67
+    RegisterTableGetter<engine::Transform>(env, &GetMemberTable_Engine_Transform_Wrap);             // 68
+
+    // 69-156 components and assets, rich-text assets, timeline, physics, 2D
+    // skeletal animation and inverse kinematics, sorting group.
+
+    // 157-160 scenes.
+    RegisterTableGetter<bound::SceneManager>(env, &GetMemberTable_Engine_SceneManager_Wrap);        // 157
+    RegisterTableGetter<bound::SceneRef>(env, &GetMemberTable_Engine_Scene_Wrap);                   // 158
+    //                                                                                       159-160 scene load and creation parameters
+
+    // 161-213 rich text, UI events, UI.
+
+    // 214-240 the shell's classes, each added here by its own change:
+    RegisterTableGetter<vesko::GlobalGame>(env, &GetMemberTable_Vesko_GlobalGame_Wrap);    // 214
+    RegisterTableGetter<vesko::JSComponent>(env, &GetMemberTable_Vesko_JSComponent_Wrap);  // 215
+    RegisterTableGetter<vesko::ResManager>(env, &GetMemberTable_Vesko_ResManager_Wrap);    // 220
+    RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                  // 222
+    // 214 GlobalGame, 215 JSComponent, 216 AudioManager, 217 UIManager,
+    // 218 HttpManager, 219 WebSocketManager, 220 ResManager, 221 ChannelManager,
+    // 222 Mod, 223 MapTools, 224 BufferHelper, 225 CompressHelper,
+    // 226 FileHelper, 227 RSAHelper, 228 StringCipher, 229 VectorHelper,
+    // 230 EngineHelper, 231 SteamHelper, 232 PointerEvent, 233 LongPressEvent,
+    // 234 DragEvent, 235 MoveEvent, 236 CustomEvent, 237 ObjRefs,
+    // 238 GuideHighlight, 239 PolygonImage, 240 Spring.
+}
+
+namespace {
+// The binding layer finds the registry by this name.
+[[maybe_unused]] const bool kRegistered = engine::script::RegisterBindingRegistry(
+    std::string(engine::script::kBindingRegistryName), &ScriptBindingRegistry::AddTableGettersToEnvironment);
+}  // namespace
+
+}  // namespace StaticWrappers

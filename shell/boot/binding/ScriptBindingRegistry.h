@@ -1,0 +1,58 @@
+// The binding registry: one member-table getter per bound type and the one
+// operation that registers them all with a new script environment.
+//
+// The registry registers itself under its full name,
+// "StaticWrappers.ScriptBindingRegistry"; the binding layer calls
+// AddTableGettersToEnvironment for every environment it creates, before the
+// environment evaluates anything. Registration builds no table: each getter
+// runs the first time a script needs its type.
+//
+// A shell class joins by declaring its type next to the class
+//   ENGINE_SCRIPT_CLASS(vesko::GlobalGame, "Vesko.GlobalGame", engine::SceneComponent)
+// writing its wrapper class and getter beside it (see ScriptBindingRegistry.cpp
+// for the pattern), and adding one RegisterTableGetter line at its place in
+// AddTableGettersToEnvironment.
+#pragma once
+
+#include "platform/script/binding.h"
+
+namespace StaticWrappers {
+
+class ScriptBindingRegistry {
+public:
+    // Registers every bound type, in the registration order, with `env`.
+    static void AddTableGettersToEnvironment(engine::script::ScriptEnvironment& env);
+
+    // Engine value types.
+    static engine::script::MemberTable GetMemberTable_Engine_Vec2f_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Vec3f_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Vec4f_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Mat4f_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Quatf_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_ColorRGBA_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_RectF_Wrap();
+    // Engine utilities and services.
+    static engine::script::MemberTable GetMemberTable_Engine_AsyncOperation_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Debug_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Time_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Mathf_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Input_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_PlayerPrefs_Wrap();
+    // Application and the object model.
+    static engine::script::MemberTable GetMemberTable_Engine_Application_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_SceneComponent_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_SceneObject_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_EngineObject_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Transform_Wrap();
+    // Scenes.
+    static engine::script::MemberTable GetMemberTable_Engine_SceneManager_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Scene_Wrap();
+    // The shell's classes (GetMemberTable_Vesko_<Class>_Wrap) are declared
+    // here as their classes arrive.
+    static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();   // 214
+    static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();  // 215
+    static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();   // 220
+    static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();          // 222
+};
+
+}  // namespace StaticWrappers
