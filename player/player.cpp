@@ -1,5 +1,7 @@
 #include "player/player.h"
 
+#include "platform/script/script.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -45,6 +47,21 @@ fs::path DefaultDataDir(const std::string& project) {
   }
   return base / "vesko" / (project.empty() ? "default" : project);
 }
+// The script roots: the folders given, each of which must exist, or
+// PROJECT_DIR/scripts when it exists.
+std::vector<fs::path> ScriptRoots(const Options& options) {
+  std::vector<fs::path> roots;
+  std::error_code ec;
+  for (const fs::path& root : options.scriptRoots) {
+    if (!fs::is_directory(root, ec)) throw UsageError("--script-root: no folder '" + root.string() + "'");
+    roots.push_back(fs::absolute(root).lexically_normal());
+  }
+  if (roots.empty()) {
+    const fs::path fallback = fs::absolute(options.projectDir) / "scripts";
+    if (fs::is_directory(fallback, ec)) roots.push_back(fallback.lexically_normal());
+  }
+  return roots;
+}
 }  // namespace
 
 std::string HelpText() {
@@ -65,9 +82,13 @@ Options:
   --language L         system language (default English)
   --data-dir DIR       persistent data folder (default
                        $XDG_DATA_HOME/vesko/<project name>)
-  --builtin-dir DIR    built-in files folder (default PROJECT_DIR/StreamingAssets)
-  --resources-dir DIR  resources folder (default PROJECT_DIR/Resources)
+  --builtin-dir DIR    built-in files folder (default: the project's "builtinDir",
+                       else PROJECT_DIR/StreamingAssets)
+  --resources-dir DIR  resources folder (default: the project's "resourcesDir",
+                       else PROJECT_DIR/Resources)
   --input FILE         input script (pointer, touch, pause and quit by frame)
+  --script-root DIR    a folder of script modules (repeatable, searched in
+                       order; default PROJECT_DIR/scripts when it exists)
   --help               this text
 )";
 }
@@ -110,6 +131,10 @@ Options ParseArgs(const std::vector<std::string>& args) {
       o.resourcesDir = value();
     } else if (a == "--input") {
       o.inputFile = value();
+    } else if (a == "--script-root") {
+      const std::string& v = value();
+      if (v.empty()) throw UsageError("--script-root: empty folder name");
+      o.scriptRoots.emplace_back(v);
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError("unknown option '" + a + "' (see --help)");
     } else if (haveProject) {
@@ -172,6 +197,28 @@ Project LoadProject(const fs::path& projectDir) {
     std::error_code ec;
     if (!fs::is_regular_file(e.file, ec)) throw UsageError(where + ": no scene file '" + e.file.string() + "'");
     p.scenes.push_back(std::move(e));
+  }
+  const std::pair<const char*, fs::path*> folders[] = {{"builtinDir", &p.builtinDir},
+                                                       {"resourcesDir", &p.resourcesDir}};
+  for (const auto& [key, target] : folders) {
+    if (!doc.contains(key)) continue;
+    if (!doc[key].is_string() || doc[key].get<std::string>().empty()) {
+      throw UsageError(file.string() + ": \"" + key + "\" must be a path");
+    }
+    std::string text = doc[key].get<std::string>();
+    constexpr std::string_view kBuildDir = "${buildDir}";
+    fs::path dir;
+    if (text.starts_with(kBuildDir)) {
+#if defined(VESKO_BUILD_DIR)
+      dir = fs::path(VESKO_BUILD_DIR) / fs::path(text.substr(kBuildDir.size())).relative_path();
+#else
+      throw UsageError(file.string() + ": \"" + key + "\" uses ${buildDir}, which this player does not know");
+#endif
+    } else {
+      dir = fs::path(text);
+      if (dir.is_relative()) dir = base / dir;
+    }
+    *target = dir.lexically_normal();
   }
   return p;
 }
@@ -277,9 +324,11 @@ int Run(const Options& options) {
   using Clock = std::chrono::steady_clock;
   Project project;
   InputScript input;
+  std::vector<fs::path> scriptRoots;
   try {
     project = LoadProject(options.projectDir);
     if (!options.inputFile.empty()) input = InputScript::Load(options.inputFile);
+    scriptRoots = ScriptRoots(options);
   } catch (const UsageError& e) {
     engine::Log::Error(std::string("vesko-player: ") + e.what());
     return 2;
@@ -293,10 +342,17 @@ int Run(const Options& options) {
   settings.productName = project.name;
   const fs::path base = fs::absolute(options.projectDir);
   settings.persistentDataPath = options.dataDir.empty() ? DefaultDataDir(project.name) : fs::absolute(options.dataDir);
-  settings.streamingAssetsPath =
-      options.builtinDir.empty() ? base / "StreamingAssets" : fs::absolute(options.builtinDir);
-  settings.resourcesPath = options.resourcesDir.empty() ? base / "Resources" : fs::absolute(options.resourcesDir);
+  auto folder = [&](const fs::path& option, const fs::path& fromProject, const char* fallback) {
+    if (!option.empty()) return fs::absolute(option);
+    if (!fromProject.empty()) return fromProject;
+    return base / fallback;
+  };
+  settings.streamingAssetsPath = folder(options.builtinDir, project.builtinDir, "StreamingAssets");
+  settings.resourcesPath = folder(options.resourcesDir, project.resourcesDir, "Resources");
   engine::Application::Configure(settings);
+  // Modules that the script loads by name come from these folders (and,
+  // through the host's extra source, from the default package).
+  engine::script::DefaultModuleLoader::SetHostRoots(scriptRoots);
 
   for (const auto& s : project.scenes) engine::SceneManager::RegisterSceneFile(s.name, s.file);
   engine::Log::Info("vesko-player: project '" + project.name + "' on " +

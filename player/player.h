@@ -31,6 +31,9 @@ struct Options {
   std::filesystem::path builtinDir;   // default: PROJECT_DIR/StreamingAssets
   std::filesystem::path resourcesDir; // default: PROJECT_DIR/Resources
   std::filesystem::path inputFile;    // input script, optional
+  // Folders the script host's module loader searches, in order; default
+  // PROJECT_DIR/scripts when that folder exists.
+  std::vector<std::filesystem::path> scriptRoots;
   bool help = false;
 };
 
@@ -51,12 +54,19 @@ struct SceneEntry {
 struct Project {
   std::string name;
   std::vector<SceneEntry> scenes;  // build order
+  // Default folders named by the project (absolute; empty when not named).
+  std::filesystem::path builtinDir;
+  std::filesystem::path resourcesDir;
 };
 
 // Reads PROJECT_DIR/project.json:
-//   {"name": "Demo", "scenes": [{"name": "DemoScene", "file": "scenes/DemoScene.json"}, ...]}
+//   {"name": "Demo", "scenes": [{"name": "DemoScene", "file": "scenes/DemoScene.json"}, ...],
+//    "builtinDir": "${buildDir}/demo/StreamingAssets", "resourcesDir": "..."}
 // A scene may also be given as a bare path; its name is then the file name
-// without extension.
+// without extension. "builtinDir" and "resourcesDir" (optional) replace the
+// default folders (the command line still wins); paths are relative to the
+// project folder, and a leading "${buildDir}" stands for the build folder
+// the player was built in, where the build puts generated content.
 Project LoadProject(const std::filesystem::path& projectDir);
 
 // Input script, one command per line, applied before the numbered frame runs

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "platform/script/script.h"
 #include "player/player.h"
 
 using namespace engine;
@@ -214,8 +215,49 @@ TEST_F(Player, TheDemoProjectRuns) {
   LogCapture log;
   auto o = ParseArgs({VESKO_SOURCE_DIR "/demo", "--fixed-delta", "0.016", "--data-dir", (dir_ / "data").string()});
   EXPECT_EQ(vesko::player::Run(o), 0);
-  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo: quit"));
+  // Splash, boot through the built-in package, then the script until it quits.
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "加载内置脚本"));
+  // It quits after five frames at the earliest, once its package loads are through.
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: done after "));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: texture 'logo' (Texture2D)"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: text 'Hello from the demo package.'"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: prefab 'Hero'"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: active scene 'Level', packages: DefaultPackage"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: quit"));
+  // Its module comes from PROJECT_DIR/scripts; the game scene's script
+  // component reports to the script.
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo module: greeting loaded"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: component 'Hero' event 21 (module 'greeting', data 'hero')"));
   EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(Player, ScriptRootsGoToTheScriptHostsLoader) {
+  using engine::script::DefaultModuleLoader;
+  WriteScene("scenes/Main.json", "[]");
+  Write("project.json", R"({"scenes": ["scenes/Main.json"]})");
+  // No scripts/ folder and no option: no roots.
+  EXPECT_EQ(vesko::player::Run(Opts({"--frames", "1"})), 0);
+  EXPECT_TRUE(DefaultModuleLoader::hostRoots().empty());
+  // The project's scripts/ folder by default.
+  fs::create_directories(dir_ / "scripts");
+  Engine::Reset();
+  EXPECT_EQ(vesko::player::Run(Opts({"--frames", "1"})), 0);
+  EXPECT_EQ(DefaultModuleLoader::hostRoots(), std::vector<fs::path>{(dir_ / "scripts").lexically_normal()});
+  // Given folders instead, in order.
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  Engine::Reset();
+  const Options o = Opts({"--frames", "1", "--script-root", (dir_ / "b").string(), "--script-root", (dir_ / "a").string()});
+  EXPECT_EQ(o.scriptRoots, (std::vector<fs::path>{dir_ / "b", dir_ / "a"}));
+  EXPECT_EQ(vesko::player::Run(o), 0);
+  EXPECT_EQ(DefaultModuleLoader::hostRoots(), (std::vector<fs::path>{dir_ / "b", dir_ / "a"}));
+  // A folder that does not exist is an error exit.
+  Engine::Reset();
+  LogCapture log;
+  EXPECT_EQ(vesko::player::Run(Opts({"--script-root", (dir_ / "missing").string()})), 2);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "--script-root: no folder '" + (dir_ / "missing").string() + "'"));
+  EXPECT_THAT(HelpText(), HasSubstr("--script-root"));
+  DefaultModuleLoader::SetHostRoots({});
 }
 
 }  // namespace
