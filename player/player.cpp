@@ -390,8 +390,8 @@ int Run(const Options& options) {
       const auto now = Clock::now();
       if (next > now) {
         std::this_thread::sleep_until(next);
-      } else if (now - next > period * 4) {
-        next = now;  // fell far behind: do not try to catch up
+      } else {
+        next = now;  // a late frame must not make the next ones run back to back
       }
     }
   }

@@ -255,12 +255,27 @@ struct HttpClient::Impl {
     }
   }
 
-  void StartQueued() {
+  // Hands free slots to waiting requests in sending order; returns how many
+  // left the queue.
+  int StartQueued() {
+    int started = 0;
     while (!queue.empty() && static_cast<int>(running.size()) < maxConcurrent) {
       StatePtr s = queue.front();
       queue.pop_front();
       Start(s);
+      ++started;
     }
+    return started;
+  }
+
+  // Moves data on every running transfer and finishes the ones that ended.
+  void Perform() {
+    int stillRunning = 0;
+    inPerform = true;
+    curl_multi_perform(multi, &stillRunning);
+    inPerform = false;
+    ProcessAbandoned();
+    ReadDone();
   }
 
   void Start(const StatePtr& s);
@@ -866,17 +881,22 @@ void HttpClient::Poll(int waitMs) {
   if (m.inPoll) return;
   m.inPoll = true;
   m.StartQueued();
-  if (!m.running.empty()) {
-    if (waitMs > 0 && m.completed.empty()) curl_multi_poll(m.multi, nullptr, 0, waitMs, nullptr);
-    int stillRunning = 0;
-    m.inPerform = true;
-    curl_multi_perform(m.multi, &stillRunning);
-    m.inPerform = false;
-    m.ProcessAbandoned();
-    m.ReadDone();
-    m.StartQueued();
+  if (waitMs > 0 && !m.running.empty() && m.completed.empty())
+    curl_multi_poll(m.multi, nullptr, 0, waitMs, nullptr);
+  // A request sent from a completion callback starts within this same call:
+  // in a frame-paced loop a chain of requests (each sent when the last one
+  // ends) would otherwise lose a frame per link. The next round starts it and
+  // lets curl begin connecting. Requests that end at once (a refused URL) can
+  // chain without end, so after kMaxRounds rounds of callbacks the rest waits
+  // for the next call; what the last callbacks sent has still been started.
+  constexpr int kMaxRounds = 4;
+  for (int round = 0;; ++round) {
+    if (!m.running.empty()) m.Perform();
+    m.StartQueued();  // slots freed by finished transfers go out at once
+    if (m.completed.empty() || round == kMaxRounds) break;
+    m.RunCallbacks();  // catches what callbacks throw
+    if (m.StartQueued() == 0) break;  // the callbacks sent nothing that could start
   }
-  m.RunCallbacks();  // catches what callbacks throw
   m.inPoll = false;
 }
 

@@ -157,9 +157,10 @@ class HttpClient {
   static HttpClient& Instance();
 
   // Drives all transfers without blocking: starts queued requests, moves data,
-  // finishes completed requests and runs their callbacks. With waitMs > 0 it
-  // first waits up to that long for network activity (for loops outside the
-  // frame loop that should not spin).
+  // finishes completed requests and runs their callbacks. Requests those
+  // callbacks send are started (within the transfer limit) before it returns,
+  // not at the next call. With waitMs > 0 it first waits up to that long for
+  // network activity (for loops outside the frame loop that should not spin).
   void Poll(int waitMs = 0);
 
   // PEM file of trusted certificate authorities, replacing the system store

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -437,6 +438,78 @@ struct AssetPackage::Impl {
     auto a = slot.bundle->LoadAsset(h.address(), h.requestedKind());
     h.Complete(a, a ? std::string() : "asset " + h.address() + " could not be loaded from " + bundle.name);
     return true;
+  }
+
+  // The text asset at `address`, read synchronously (TryLoadTextSync).
+  std::optional<std::string> LoadTextNow(const std::string& address) {
+    if (!manifest) return std::nullopt;
+    auto loc = locations.find(address);
+    if (loc == locations.end()) return std::nullopt;
+    const auto& bundle = manifest->bundles[loc->second.first];
+    const auto& entry = bundle.assets[loc->second.second];
+    if (!IsKindOrDerived(entry.kind, AssetKind::TextAsset)) return std::nullopt;
+    std::shared_ptr<Asset> asset;
+    if (self->mode_ == PlayMode::EditorSimulateMode) {
+      asset = simCache.Find(address);
+      if (!asset) {
+        std::string error;
+        try {
+          fs::path file = fs::path(manifest->simulateRoot) / entry.file;
+          asset = AssetImport::CreateAsset(entry.kind, address, AssetImport::PayloadFromFile(file, entry.kind), &error);
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+        if (!asset) throw PackageError("asset " + address + " could not be read: " + error);
+        simCache.Put(address, asset);
+      }
+    } else {
+      std::shared_ptr<AssetBundle> opened = OpenBundleNow(bundle);
+      if (!opened) return std::nullopt;
+      asset = opened->LoadAsset(address, AssetKind::TextAsset);
+      if (!asset) throw PackageError("asset " + address + " could not be loaded from " + bundle.name);
+    }
+    auto text = AssetCast<TextAsset>(asset);
+    if (!text) throw PackageError("asset " + address + " is not a text asset");
+    return text->text();
+  }
+
+  // The bundle opened now: the one already open, one still opening read to
+  // its end, or the file read through the decryption service. Null when the
+  // file is not on this device; raises PackageError when it cannot be read.
+  std::shared_ptr<AssetBundle> OpenBundleNow(const PackageManifest::Bundle& b) {
+    if (auto it = bundles.find(b.name); it != bundles.end()) {
+      BundleSlot& slot = it->second;
+      if (slot.request) {
+        while (!slot.request->Step(std::numeric_limits<size_t>::max())) {
+        }
+        SettleBundle(slot, b.name);
+      }
+      if (IsAlive(slot.bundle)) return slot.bundle;
+      // A failed slot is tried again, as the next frame would.
+    }
+    std::string error;
+    const fs::path path = BundlePath(b, &error);
+    if (path.empty()) return nullptr;
+    BundleFileInfo info{path.string(), b.contentCrc, b.name};
+    std::shared_ptr<ReadableStream> stream;
+    std::shared_ptr<AssetBundle> opened;
+    try {
+      if (decryption) {
+        opened = decryption->LoadBundle(info, stream);
+      } else {
+        stream = std::make_shared<FileStream>(path, FileMode::Open, FileAccess::Read, FileShare::Read);
+        opened = AssetBundle::LoadFromStream(*stream, b.contentCrc);
+      }
+    } catch (const std::exception& e) {
+      if (stream) stream->Close();
+      throw PackageError("failed to open bundle " + b.name + ": " + e.what());
+    }
+    if (stream) stream->Close();
+    if (!opened) throw PackageError("failed to load bundle " + b.name + ": content CRC mismatch or corrupt file");
+    BundleSlot& slot = bundles[b.name];
+    slot = BundleSlot{};
+    slot.bundle = opened;
+    return opened;
   }
 
   void Tick() {
@@ -1166,6 +1239,11 @@ std::shared_ptr<SceneLoadHandle> AssetPackage::LoadSceneAsync(std::string_view l
 bool AssetPackage::CheckLocationValid(std::string_view location) const {
   RequireStarted("CheckLocationValid");
   return impl_->locations.count(std::string(location)) > 0;
+}
+
+std::optional<std::string> AssetPackage::TryLoadTextSync(std::string_view location) {
+  if (destroyed_ || InitializeStatus() != OperationStatus::Succeeded) return std::nullopt;
+  return impl_->LoadTextNow(std::string(location));
 }
 
 std::shared_ptr<PackageOperation> AssetPackage::UnloadUnusedAssetsAsync() {

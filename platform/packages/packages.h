@@ -369,6 +369,16 @@ class AssetPackage : public std::enable_shared_from_this<AssetPackage> {
                                                   bool suspendLoad = false, uint32_t priority = 0);
   // True when `location` names an asset of the active manifest.
   bool CheckLocationValid(std::string_view location) const;
+  // The text of the text asset at `location`, read now on the calling
+  // thread: from the package's source folder in editor simulation, else from
+  // the active manifest's bundle on this device (cached or built in), opened
+  // through the decryption service like any load. The asset and its bundle
+  // stay loaded as after an asynchronous load whose handle was released.
+  // nullopt when the package is destroyed or not started, has no active
+  // manifest, `location` is no text asset of it, or its bundle is not on this
+  // device. Raises PackageError when the bundle or the asset is there but
+  // cannot be read (corrupt file, wrong content CRC).
+  std::optional<std::string> TryLoadTextSync(std::string_view location);
   // Frees the package's loaded assets that nothing holds any more (no load
   // handle, no script) and closes bundles with nothing loaded; done from the
   // next frame on.

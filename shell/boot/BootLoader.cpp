@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/assets.h"
+#include "platform/script/script.h"
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JsBridge.h"
 #include "shell/boot/PackageServices.h"
@@ -22,7 +23,30 @@ constexpr int kFailedTryAgain = 3;
 constexpr int kFetchTimeoutSeconds = 60;
 constexpr const char* kBuiltInScript = "Assets/Res/JS/bundle.txt";
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// White space as Unicode counts it (the White_Space property), in UTF-8: a
+// value typed on a phone may well carry a no-break or ideographic space.
+constexpr std::string_view kSpaces[] = {
+    "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+
+std::string_view TrimSpace(std::string_view s) {
+  for (bool more = true; more;) {
+    more = false;
+    for (std::string_view space : kSpaces) {
+      if (s.starts_with(space)) {
+        s.remove_prefix(space.size());
+        more = true;
+      }
+      if (s.ends_with(space)) {
+        s.remove_suffix(space.size());
+        more = true;
+      }
+    }
+  }
+  return s;
+}
 
 std::string_view Trim(std::string_view s, bool (*drop)(char)) {
   while (!s.empty() && drop(s.front())) s.remove_prefix(1);
@@ -93,7 +117,7 @@ const std::vector<std::pair<std::string, std::string>>& BootLoader::InspectorHea
 }
 
 std::string BootLoader::AddressFromStoredValue(std::string_view stored, bool* tagged) {
-  std::string_view v = Trim(stored, IsSpace);
+  std::string_view v = TrimSpace(stored);
   v = Trim(v, [](char c) { return c == '"'; });
   const std::string tag = "[" + std::to_string(GlobalGame::ClientVersion) + "]";
   if (!v.starts_with(tag)) {
@@ -296,8 +320,26 @@ engine::FrameRoutine BootLoader::LoadScript() {
   if (!builtIn.empty()) CreateJsEngine(builtIn, sourceMap, "chunk");
 }
 
+namespace {
+
+// Modules the script loads by name that no script root holds come from the
+// default package's text assets under this folder. The package is looked up
+// at each load, so one destroyed since gives nothing.
+constexpr std::string_view kPackageModuleFolder = "Assets/Res/JS/";
+
+std::optional<std::string> PackageModuleSource(std::string_view path) {
+  if (!engine::AssetPackageManager::IsInitialized()) return std::nullopt;
+  auto package = engine::AssetPackageManager::GetDefaultPackage();
+  if (!package) return std::nullopt;
+  return package->TryLoadTextSync(std::string(kPackageModuleFolder) + std::string(path));
+}
+
+}  // namespace
+
 void BootLoader::CreateJsEngine(const std::string& script, const std::string& sourceMap,
                                 const std::string& chunkName) {
+  // The environment's loader takes the extra source as it is when it is made.
+  engine::script::DefaultModuleLoader::SetHostExtraSource(&PackageModuleSource);
   auto object = engine::SceneObject::Create("[JsBridge]");
   auto bridge = object->AddComponent<JsBridge>();
   // An environment that cannot be made raises here; "[JsBridge]" then stays

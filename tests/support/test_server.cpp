@@ -9,7 +9,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -231,8 +235,13 @@ struct TestServer::Impl {
   std::filesystem::path caFile;
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
-  std::atomic<bool> listenEnded{false};
   int port = -1;
+  // Our own descriptor for the listening socket (a duplicate of httplib's).
+  // Stopping shuts the socket down through it; it is closed only after the
+  // accept thread has been joined, so its number can never be handed to
+  // another socket while that thread may still pass it to accept().
+  int listenFd = -1;
+  std::mutex stopMu;  // one Stop() at a time
 
   mutable std::mutex mu;
   std::condition_variable cv;
@@ -247,6 +256,7 @@ struct TestServer::Impl {
   int total = 0;
   std::vector<TestRequest> log;
 
+  ~Impl();
   void Serve(const httplib::Request& req, httplib::Response& res);
   std::optional<TestResponse> FromDirectory(const std::string& path, const std::string& method);
 };
@@ -344,6 +354,11 @@ void TestServer::Impl::Serve(const httplib::Request& req, httplib::Response& res
 
   res.status = out.status;
   for (const auto& [k, v] : out.headers) res.set_header(k, v);
+  bool stoppingNow = false;
+  {
+    std::lock_guard lock(mu);
+    stoppingNow = stopping;
+  }
   if (out.truncateAfter && *out.truncateAfter < out.body.size()) {
     auto body = std::make_shared<std::string>(std::move(out.body));
     const size_t cut = *out.truncateAfter;
@@ -352,6 +367,16 @@ void TestServer::Impl::Serve(const httplib::Request& req, httplib::Response& res
                                if (offset < cut) sink.write(body->data() + offset, cut - offset);
                                return false;  // drop the connection mid-body
                              });
+  } else if (stoppingNow && !out.body.empty() && tr.method != "HEAD") {
+    // An answer released by Stop() is sent in full and then ends its
+    // connection (the provider reports failure once all is written), so the
+    // worker does not sit out the keep-alive time while Stop() waits for it.
+    res.set_header("Connection", "close");
+    auto body = std::make_shared<std::string>(std::move(out.body));
+    res.set_content_provider(body->size(), out.contentType, [body](size_t offset, size_t, httplib::DataSink& sink) {
+      sink.write(body->data() + offset, body->size() - offset);
+      return false;
+    });
   } else {
     res.set_content(out.body, out.contentType);
   }
@@ -398,34 +423,54 @@ TestServer::TestServer(TestServerOptions options) : impl_(std::make_unique<Impl>
   m.server->Delete(".*", serve);
   m.server->Options(".*", serve);
 
+  // httplib's own stop() closes the listening descriptor on the stopping
+  // thread while the accept thread may already hold its number on the way into
+  // accept(). When that number is reused in between (any other listening
+  // socket in the process), accept() blocks on a stranger's socket and the
+  // join in Stop() never returns. So keep a duplicate of the socket and stop by
+  // shutting it down: the descriptor the accept thread uses stays valid, and
+  // accept() fails at once whether it is already waiting or not yet called.
+  m.server->set_socket_options([&m](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::fcntl(sock, F_SETFD, FD_CLOEXEC);  // tools the tests run do not inherit it
+    if (m.listenFd >= 0) ::close(m.listenFd);  // an earlier candidate address that failed
+    m.listenFd = ::fcntl(sock, F_DUPFD_CLOEXEC, 0);
+  });
   m.port = m.server->bind_to_any_port("127.0.0.1");
   if (m.port <= 0) throw std::runtime_error("test server could not bind a loopback port");
-  // The socket listens from here on; connections wait in its backlog until
-  // the thread accepts them. httplib's stop() only takes effect once the
-  // accept loop runs, so wait for that before handing the server out.
-  m.thread = std::thread([&m] {
-    m.server->listen_after_bind();
-    m.listenEnded = true;
-  });
-  while (!m.server->is_running() && !m.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (m.listenEnded) {
-    m.thread.join();
-    throw std::runtime_error("test server stopped listening at once");
-  }
+  sockaddr_in bound{};
+  socklen_t boundLen = sizeof bound;
+  if (m.listenFd < 0 || ::getsockname(m.listenFd, reinterpret_cast<sockaddr*>(&bound), &boundLen) != 0 ||
+      ntohs(bound.sin_port) != m.port)
+    throw std::runtime_error("test server lost track of its listening socket");
+  // The socket listens from here on: connections wait in its backlog until
+  // the thread accepts them, and Stop() is safe before the thread even runs.
+  m.thread = std::thread([&m] { m.server->listen_after_bind(); });
+}
+
+TestServer::Impl::~Impl() {
+  if (listenFd >= 0) ::close(listenFd);
 }
 
 TestServer::~TestServer() { Stop(); }
 
 void TestServer::Stop() {
   Impl& m = *impl_;
+  std::lock_guard stopLock(m.stopMu);
   {
     std::lock_guard lock(m.mu);
-    if (m.stopping && !m.thread.joinable()) return;
-    m.stopping = true;
+    m.stopping = true;  // held and delayed requests end now
   }
   m.cv.notify_all();
-  if (m.server) m.server->stop();
+  // A waiting accept() returns at once and a later one fails at once; httplib
+  // then closes its descriptor itself, on its own thread, and drains its workers.
+  if (m.listenFd >= 0) ::shutdown(m.listenFd, SHUT_RDWR);
   if (m.thread.joinable()) m.thread.join();
+  if (m.listenFd >= 0) {
+    ::close(m.listenFd);
+    m.listenFd = -1;
+  }
 }
 
 std::string TestServer::base_url() const {

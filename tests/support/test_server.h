@@ -159,6 +159,10 @@ class TestServer {
   std::vector<TestRequest> requests() const;
   std::optional<TestRequest> last_request(const std::string& path) const;
 
+  // Stops serving: held and delayed requests are answered at once, new
+  // connections are refused, and it returns when the server's threads have
+  // ended. Safe at any moment after construction (also before any request
+  // arrived) and more than once.
   void Stop();
 
  private:

@@ -1,8 +1,11 @@
 // Member tables of the engine's own types. Each getter builds a fresh table;
 // the wrappers are instances of the binding layer's templates.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <typeinfo>
 
+#include "platform/assets/assets.h"
 #include "shell/boot/binding/ScriptBindingRegistry.h"
 
 namespace StaticWrappers {
@@ -132,6 +135,69 @@ void GetInstanceID(v8::Isolate* iso, const CallInfo& info, ObjectHandle self, in
 bool IsAliveObject(std::shared_ptr<EngineObject> o) { return engine::IsAlive(o); }
 void DestroyObject(std::shared_ptr<EngineObject> o) { engine::Destroy(o); }
 void DestroyObjectImmediate(std::shared_ptr<EngineObject> o) { engine::DestroyImmediate(o); }
+
+// Object.Instantiate: a copy of a scene object and its subtree; for a
+// component or a transform, a copy of its object, giving the copy's
+// counterpart; for an object template, a new object tree. Under `parent`
+// when given, else at the root of the active scene.
+struct Instantiated {
+    std::shared_ptr<SceneObject> root;
+    std::shared_ptr<EngineObject> result;
+};
+Instantiated InstantiateOriginal(const std::shared_ptr<EngineObject>& original, Transform* parent) {
+    if (!original || !original->IsAlive()) throw std::invalid_argument("The Object you want to instantiate is null.");
+    if (parent && !parent->IsAlive()) throw std::invalid_argument("the parent transform has been destroyed");
+    if (auto t = std::dynamic_pointer_cast<ObjectTemplate>(original)) {
+        auto root = t->Instantiate(parent);
+        return {root, root};
+    }
+    if (auto o = std::dynamic_pointer_cast<SceneObject>(original)) {
+        auto root = engine::Instantiate(*o, parent);
+        return {root, root};
+    }
+    if (auto tr = std::dynamic_pointer_cast<Transform>(original)) {
+        if (!tr->sceneObject()) throw std::invalid_argument("the transform belongs to no object");
+        auto root = engine::Instantiate(*tr->sceneObject(), parent);
+        return {root, root->transformPtr()};
+    }
+    if (auto c = std::dynamic_pointer_cast<SceneComponent>(original)) {
+        SceneObject* owner = c->sceneObject();
+        if (!owner) throw std::invalid_argument("the component belongs to no object");
+        const auto& mine = owner->components();
+        const auto at = std::find(mine.begin(), mine.end(), c);
+        if (at == mine.end()) throw std::invalid_argument("the component is not on its object any more");
+        const auto index = static_cast<std::size_t>(at - mine.begin());
+        auto root = engine::Instantiate(*owner, parent);
+        const auto& theirs = root->components();
+        if (index >= theirs.size() || typeid(*theirs[index]) != typeid(*c)) {
+            engine::DestroyImmediate(*root);
+            throw std::logic_error("the copy of " + owner->Name() + " has no counterpart of the component");
+        }
+        return {root, theirs[index]};
+    }
+    throw std::invalid_argument("an object of this kind cannot be instantiated");
+}
+std::shared_ptr<EngineObject> InstantiateCopy(std::shared_ptr<EngineObject> original) {
+    return InstantiateOriginal(original, nullptr).result;
+}
+std::shared_ptr<EngineObject> InstantiateUnder(std::shared_ptr<EngineObject> original, Transform* parent) {
+    return InstantiateOriginal(original, parent).result;
+}
+std::shared_ptr<EngineObject> InstantiatePlacedUnder(std::shared_ptr<EngineObject> original, Vec3f position,
+                                                     Quatf rotation, Transform* parent) {
+    Instantiated made = InstantiateOriginal(original, parent);
+    made.root->transform().SetPosition(position);
+    made.root->transform().SetRotation(rotation);
+    return made.result;
+}
+std::shared_ptr<EngineObject> InstantiatePlaced(std::shared_ptr<EngineObject> original, Vec3f position,
+                                                Quatf rotation) {
+    return InstantiatePlacedUnder(std::move(original), position, rotation, nullptr);
+}
+void InstantiateForms(v8::Isolate* iso, const CallInfo& info, ObjectHandle, int argc, int envIdx) {
+    DispatchStaticForms<&InstantiateCopy, &InstantiateUnder, &InstantiatePlaced, &InstantiatePlacedUnder>(
+        "Instantiate", iso, info, argc, envIdx);
+}
 
 std::shared_ptr<SceneObject> NewSceneObject(std::optional<std::string> name) {
     return SceneObject::Create(name ? std::move(*name) : std::string("New Object"));
@@ -509,6 +575,7 @@ MemberTable ScriptBindingRegistry::GetMemberTable_Engine_EngineObject_Wrap() {
         .AddProperty("name", Getter<&EngineObject::Name>, Setter<&EngineObject::SetName>)
         .AddProperty("isAlive", &IsAliveGetter)
         .AddStaticMethod("IsAlive", Static<&IsAliveObject>)
+        .AddStaticMethod("Instantiate", &InstantiateForms)
         .AddStaticMethod("Destroy", Static<&DestroyObject>)
         .AddStaticMethod("DestroyImmediate", Static<&DestroyObjectImmediate>)
         .AddStaticMethod("DontDestroyOnLoad", Static<&engine::DontDestroyOnLoad>);

@@ -1,5 +1,6 @@
 #include "shell/boot/binding/ScriptBindingRegistry.h"
 
+#include "platform/script/binding_assets.h"
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
 #include "shell/resources/Mod.h"
@@ -50,8 +51,37 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<engine::EngineObject>(env, &GetMemberTable_Engine_EngineObject_Wrap);       // 67
     RegisterTableGetter<engine::Transform>(env, &GetMemberTable_Engine_Transform_Wrap);             // 68
 
-    // 69-156 components and assets, rich-text assets, timeline, physics, 2D
-    // skeletal animation and inverse kinematics, sorting group.
+    // 69-110 components and assets. The asset kinds the platform has beyond
+    // that list stand next to their relatives: the asset base before the
+    // first asset, the material variant after the material, the other
+    // texture kinds after the render texture, text assets, object templates
+    // and scene files after the data-asset base.
+    //                                                                                       69-94 components, navigation, renderers, particles
+    RegisterTableGetter<engine::Asset>(env, &GetMemberTable_Engine_Asset_Wrap);                     // (before 95)
+    RegisterTableGetter<engine::Mesh>(env, &GetMemberTable_Engine_Mesh_Wrap);                       // 95
+    RegisterTableGetter<engine::Material>(env, &GetMemberTable_Engine_Material_Wrap);               // 96
+    RegisterTableGetter<engine::MaterialVariant>(env, &GetMemberTable_Engine_MaterialVariant_Wrap); // (after 96)
+    //                                                                                       97-98 3D and 2D physics materials
+    RegisterTableGetter<engine::Shader>(env, &GetMemberTable_Engine_Shader_Wrap);                   // 99
+    RegisterTableGetter<engine::Sprite>(env, &GetMemberTable_Engine_Sprite_Wrap);                   // 100
+    RegisterTableGetter<engine::Texture>(env, &GetMemberTable_Engine_Texture_Wrap);                 // 101
+    RegisterTableGetter<engine::Texture2D>(env, &GetMemberTable_Engine_Texture2D_Wrap);             // 102
+    RegisterTableGetter<engine::RenderTexture>(env, &GetMemberTable_Engine_RenderTexture_Wrap);     // 103
+    RegisterTableGetter<engine::Cubemap>(env, &GetMemberTable_Engine_Cubemap_Wrap);                 // (after 103)
+    RegisterTableGetter<engine::Texture3D>(env, &GetMemberTable_Engine_Texture3D_Wrap);             // (after 103)
+    RegisterTableGetter<engine::Texture2DArray>(env, &GetMemberTable_Engine_Texture2DArray_Wrap);   // (after 103)
+    //                                                                                       104 animation clip
+    RegisterTableGetter<engine::AudioClip>(env, &GetMemberTable_Engine_AudioClip_Wrap);             // 105
+    RegisterTableGetter<engine::VideoClip>(env, &GetMemberTable_Engine_VideoClip_Wrap);             // 106
+    //                                                                                       107-108 tile, tile base
+    RegisterTableGetter<engine::DataAsset>(env, &GetMemberTable_Engine_DataAsset_Wrap);             // 109
+    RegisterTableGetter<engine::TextAsset>(env, &GetMemberTable_Engine_TextAsset_Wrap);             // (after 109)
+    RegisterTableGetter<engine::ObjectTemplate>(env, &GetMemberTable_Engine_ObjectTemplate_Wrap);   // (after 109)
+    RegisterTableGetter<engine::SceneAsset>(env, &GetMemberTable_Engine_SceneAsset_Wrap);           // (after 109)
+    //                                                                                       110 font
+
+    // 111-156 rich-text assets, timeline, asset bundle, physics, 2D skeletal
+    // animation and inverse kinematics, sorting group.
 
     // 157-160 scenes.
     RegisterTableGetter<bound::SceneManager>(env, &GetMemberTable_Engine_SceneManager_Wrap);        // 157

@@ -44,6 +44,25 @@ public:
     static engine::script::MemberTable GetMemberTable_Engine_SceneObject_Wrap();
     static engine::script::MemberTable GetMemberTable_Engine_EngineObject_Wrap();
     static engine::script::MemberTable GetMemberTable_Engine_Transform_Wrap();
+    // Assets (AssetTables.cpp).
+    static engine::script::MemberTable GetMemberTable_Engine_Asset_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Mesh_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Material_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_MaterialVariant_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Shader_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Sprite_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Texture_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Texture2D_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_RenderTexture_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Cubemap_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Texture3D_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_Texture2DArray_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_AudioClip_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_VideoClip_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_DataAsset_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_TextAsset_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_ObjectTemplate_Wrap();
+    static engine::script::MemberTable GetMemberTable_Engine_SceneAsset_Wrap();
     // Scenes.
     static engine::script::MemberTable GetMemberTable_Engine_SceneManager_Wrap();
     static engine::script::MemberTable GetMemberTable_Engine_Scene_Wrap();

@@ -588,6 +588,78 @@ TEST_F(HttpTest, RequestLifetimeFollowsItsHandle) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+// Polls until `done`, counting calls rather than time; the limit only guards
+// against a hang. After every call `check` runs.
+void PollUntil(const std::function<bool()>& done, const std::function<void()>& check = nullptr) {
+  for (int polls = 0; !done(); ++polls) {
+    ASSERT_LT(polls, 3000) << "condition not reached";
+    HttpClient::Instance().Poll(20);
+    if (check) check();
+  }
+}
+
+TEST_F(HttpTest, RequestsSentFromCallbacksStartInTheSamePoll) {
+  // A chain: each callback sends the next link. In a frame-paced loop a link
+  // that waited for the next Poll would cost a frame.
+  content().Write("link.txt", "link");
+  constexpr int kLinks = 4;
+  std::vector<std::shared_ptr<HttpRequest>> chain;
+  std::function<void()> sendNext = [&] {
+    chain.push_back(HttpRequest::Get(server().url("/link.txt")));
+    if (chain.size() < kLinks) chain.back()->OnCompleted([&] { sendNext(); });
+    chain.back()->Send();
+  };
+  sendNext();
+  PollUntil([&] { return chain.size() == kLinks && chain.back()->IsDone(); },
+            [] { ASSERT_EQ(HttpClient::Instance().queuedTransfers(), 0) << "a link waited for the next Poll"; });
+  for (const auto& r : chain) EXPECT_EQ(r->text(), "link") << r->error();
+
+  // The transfer limit still holds: with one slot, of two requests a callback
+  // sends, one starts in that Poll and the other waits.
+  HttpClient::Instance().SetMaxConcurrentTransfers(1);
+  server().Hold("/held");
+  std::vector<std::shared_ptr<HttpRequest>> followUps;
+  auto first = HttpRequest::Get(server().url("/link.txt"));
+  first->OnCompleted([&] {
+    for (int i = 0; i < 2; ++i) {
+      followUps.push_back(HttpRequest::Get(server().url("/held")));
+      followUps.back()->Send();
+    }
+  });
+  first->Send();
+  PollUntil([&] { return !followUps.empty(); });
+  EXPECT_EQ(HttpClient::Instance().activeTransfers(), 1);
+  EXPECT_EQ(HttpClient::Instance().queuedTransfers(), 1);
+  PollUntil([&] { return server().hits("/held") == 1; });
+  server().ReleaseHeld();
+  PollUntil([&] { return followUps[0]->IsDone() && followUps[1]->IsDone(); },
+            [] { ASSERT_LE(HttpClient::Instance().activeTransfers(), 1); });
+  EXPECT_EQ(server().hits("/held"), 2);
+}
+
+TEST_F(HttpTest, EndlessChainOfFailingRequestsDoesNotHoldPoll) {
+  // Each callback sends another request that fails as soon as it starts, so
+  // the chain never waits for the network.
+  std::vector<std::shared_ptr<HttpRequest>> chain;
+  bool stop = false;
+  std::function<void()> sendNext = [&] {
+    if (stop) return;
+    chain.push_back(HttpRequest::Get("gopher://127.0.0.1/x"));
+    chain.back()->OnCompleted([&] { sendNext(); });
+    chain.back()->Send();
+  };
+  sendNext();
+  for (int i = 0; i < 5; ++i) {
+    const size_t before = chain.size();
+    HttpClient::Instance().Poll();  // returns although the chain never ends
+    EXPECT_GT(chain.size(), before);
+    EXPECT_EQ(HttpClient::Instance().queuedTransfers(), 0);
+  }
+  stop = true;
+  PollUntil([] { return HttpClient::Instance().idle(); });
+  for (const auto& r : chain) EXPECT_EQ(r->result(), HttpRequestResult::ConnectionError);
+}
+
 TEST(HttpPlainTest, PlainHttpWorksAndIgnoresTheHook) {
   TestServerOptions options;
   options.tls = false;

@@ -774,4 +774,93 @@ TEST_F(PackagesTest, DestroyingAPackageStopsItsDownload) {
   EXPECT_TRUE(fs::is_empty(p->CacheRoot() / "bundles"));
 }
 
+// ---------------------------------------------------------------- synchronous text reads
+
+TEST_F(PackagesTest, TextReadsNowComeFromTheLocalBundleThroughTheDecryption) {
+  src_.Write("Assets/Res/JS/greeting.js", "module.exports = 'hi';");
+  auto built = Pack("v1");
+  AssetPackageManager::Initialize();
+  EXPECT_EQ(AssetPackageManager::CreatePackage(kPkg)->TryLoadTextSync("Assets/Res/JS/bundle.txt"), std::nullopt);
+  AssetPackageManager::DestroyPackage(kPkg);
+  auto p = StartHost();
+  // Listed, but its bundle is not on this device yet.
+  EXPECT_EQ(p->TryLoadTextSync("Assets/Res/JS/bundle.txt"), std::nullopt);
+  auto d = p->CreateResourceDownloader(10, 3, 60);
+  d->BeginDownload();
+  Await(d);
+  ASSERT_EQ(d->Status(), OperationStatus::Succeeded) << d->Error();
+
+  // Another load of the same bundle is still opening it: the read finishes it.
+  auto h = p->LoadAssetAsync("Assets/Res/JS/bundle.txt", AssetKind::TextAsset);
+  Frames(1);
+  ASSERT_EQ(decryption_->asyncLoads, 1);
+  EXPECT_EQ(p->TryLoadTextSync("Assets/Res/JS/greeting.js"), "module.exports = 'hi';");
+  Frames(1);
+  ASSERT_TRUE(h->IsDone());
+  EXPECT_EQ(h->GetAssetObject<engine::TextAsset>()->text(), "console.log('from package');");
+  h->Release();
+  // No text asset there: nothing, and no error.
+  EXPECT_EQ(p->TryLoadTextSync("Assets/Res/Img/logo.png"), std::nullopt);
+  EXPECT_EQ(p->TryLoadTextSync("Assets/Res/JS/none.js"), std::nullopt);
+  EXPECT_EQ(p->TryLoadTextSync(""), std::nullopt);
+
+  // A new process: the read opens the cached bundle itself, and later loads
+  // find it open.
+  AssetPackageManager::Shutdown();
+  decryption_->asyncLoads = 0;
+  p = StartHost();
+  EXPECT_EQ(p->TryLoadTextSync("Assets/Res/JS/bundle.txt"), "console.log('from package');");
+  EXPECT_EQ(p->LoadedBundleCount(), 1u);
+  auto again = LoadAndWait(*p, "Assets/Res/JS/greeting.js", AssetKind::TextAsset);
+  EXPECT_EQ(again->GetAssetObject<engine::TextAsset>()->text(), "module.exports = 'hi';");
+  again->Release();
+  EXPECT_EQ(decryption_->asyncLoads, 0);
+  // Unused, the bundle closes as after any load.
+  auto unload = p->UnloadUnusedAssetsAsync();
+  Await(unload);
+  EXPECT_EQ(p->LoadedBundleCount(), 0u);
+
+  // A damaged file is an error, not an absent module; nothing stays open.
+  const fs::path file = p->CacheRoot() / "bundles" / BundleOf(built, "Assets/Res/JS/bundle.txt");
+  const auto size = fs::file_size(file);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(size, 'x');
+  try {
+    p->TryLoadTextSync("Assets/Res/JS/bundle.txt");
+    ADD_FAILURE() << "no error for a damaged bundle";
+  } catch (const PackageError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("failed to load bundle " + file.filename().string()));
+  }
+  EXPECT_EQ(p->LoadedBundleCount(), 0u);
+  AssetPackageManager::DestroyPackage(kPkg);
+  EXPECT_EQ(p->TryLoadTextSync("Assets/Res/JS/bundle.txt"), std::nullopt);
+}
+
+TEST_F(PackagesTest, TextReadsNowInEditorSimulationComeFromTheSourceFolder) {
+  Configure(true, engine::RuntimePlatform::LinuxEditor);
+  TempDir root;
+  fs::create_directories(root / kPkg);
+  fs::copy(src_.path(), root / kPkg, fs::copy_options::recursive);
+  engine::EditorSimulateModeHelper::SetSourceRoot(root.path());
+  AssetPackageManager::Initialize();
+  auto p = AssetPackageManager::CreatePackage(kPkg);
+  engine::EditorSimulateModeParameters params;
+  params.simulateManifestPath = engine::EditorSimulateModeHelper::SimulateBuild(kPkg);
+  engine::EditorSimulateModeHelper::SetSourceRoot({});
+  Await(p->InitializeAsync(params));
+  auto ver = p->RequestPackageVersionAsync(true, 60);
+  Await(ver);
+  Await(p->UpdatePackageManifestAsync(ver->PackageVersion(), true, 60));
+  EXPECT_EQ(p->TryLoadTextSync("Assets/Res/JS/bundle.txt"), "console.log('from package');");
+  EXPECT_EQ(p->TryLoadTextSync("Assets/Res/Prefabs/Hero.prefab"), std::nullopt);
+  // The same asset a load gets.
+  auto h = LoadAndWait(*p, "Assets/Res/JS/bundle.txt", AssetKind::TextAsset);
+  EXPECT_EQ(h->GetAssetObject<engine::TextAsset>()->text(), "console.log('from package');");
+  h->Release();
+  // Listed but gone from the folder: a clear error.
+  auto unload = p->UnloadUnusedAssetsAsync();
+  Await(unload);
+  fs::remove(root / kPkg / "Assets/Res/JS/bundle.txt");
+  EXPECT_THROW(p->TryLoadTextSync("Assets/Res/JS/bundle.txt"), PackageError);
+}
+
 }  // namespace

@@ -58,10 +58,22 @@ struct Numbers {
     }
 };
 
+// Scripts construct it through a factory that refuses negative codes.
+struct Refuser {
+    int code = 0;
+    static std::shared_ptr<Refuser> Make(int code) {
+        if (code < 0) throw std::invalid_argument("refused " + std::to_string(code));
+        auto made = std::make_shared<Refuser>();
+        made->code = code;
+        return made;
+    }
+};
+
 }  // namespace
 }  // namespace bindtest
 
 ENGINE_SCRIPT_STATIC(bindtest::Numbers, "Vesko.Numbers")
+ENGINE_SCRIPT_CLASS(bindtest::Refuser, "Vesko.Refuser", void)
 
 namespace bindtest {
 namespace {
@@ -95,6 +107,12 @@ MemberTable Vec3Table() {
     return t;
 }
 
+MemberTable RefuserTable() {
+    MemberTable t;
+    t.AddConstructor(CtorWith<&Refuser::Make>).AddProperty("code", Getter<&Refuser::code>);
+    return t;
+}
+
 class ValuesTest : public BindingTest {
 protected:
     void SetUp() override {
@@ -102,6 +120,7 @@ protected:
         Numbers::sent.clear();
         RegisterTableGetter<Numbers>(*env, &NumbersTable);
         RegisterTableGetter<engine::Vec3f>(*env, &Vec3Table);
+        RegisterTableGetter<Refuser>(*env, &RefuserTable);
     }
     // The component the script's completion value stands for.
     std::shared_ptr<FakeComponent> ComponentOf(std::string_view source) {
@@ -270,6 +289,15 @@ TEST_F(ValuesTest, AHostFailureBecomesAScriptExceptionWithPrefixAndHostStack) {
               "[host] bad input");
     EXPECT_EQ(Js("Vesko.FakeHub.LoadModule('fine'); return 'ok'"), "ok");
     EXPECT_EQ(FakeHub::lastModule, "fine");
+}
+
+TEST_F(ValuesTest, AFailingConstructorRaisesThroughTheCatchAllAndMakesNothing) {
+    const std::size_t before = LiveHostObjects(*env);
+    EXPECT_EQ(Js("try { new Vesko.Refuser(-3); return 'made'; } catch (e) { return e.message.split(',stack:')[0]; }"),
+              "[host] refused -3");
+    EXPECT_NE(Js("try { new Vesko.Refuser(-3); } catch (e) { return e.message; }").find(",stack:"), std::string::npos);
+    EXPECT_EQ(LiveHostObjects(*env), before);
+    EXPECT_EQ(Js("const r = new Vesko.Refuser(4); return (r instanceof Vesko.Refuser) + ' ' + r.code"), "true 4");
 }
 
 TEST_F(ValuesTest, AReceiverOfAnotherClassIsANullReferenceBeforeTheMemberRuns) {

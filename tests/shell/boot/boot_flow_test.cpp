@@ -452,6 +452,11 @@ TEST(StoredAddress, TrimmingAndTagRemoval) {
       {"[2]https://a", false, ""},
       {"x[1]https://a", false, ""},
       {"\"", false, ""},
+      // White space beyond ASCII: no-break, ideographic, line separator.
+      {"\u3000\u00A0[1]https://a/b.js\u2028 \u3000", true, "https://a/b.js"},
+      {"\u3000\"\"[1]https://a/b.js\"\u00A0", true, "https://a/b.js"},
+      {"\"\u3000[1]x\"", false, ""},
+      {"[1]https://a/\u00A0b.js\u00A0\"\u3000\"", true, "https://a/\u00A0b.js\u00A0\"\u3000"},
   };
   for (const auto& c : cases) {
     bool tagged = !c.tagged;

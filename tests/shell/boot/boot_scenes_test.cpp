@@ -23,6 +23,20 @@ class LoadCounter {
   int count_ = 0;
 };
 
+// Sits on the hub's object and notes whether the script host was still
+// there when it went: the hub's components must end before the host does.
+class HostSeenAtDestroy : public engine::SceneComponent {
+ public:
+  static inline int destroyed = 0;
+  static inline bool hostAlive = false;
+
+ protected:
+  void OnDestroy() override {
+    ++destroyed;
+    hostAlive = engine::IsAlive(vesko::JsBridge::instance());
+  }
+};
+
 TEST_F(BootTest, SplashLoadsTheBootSceneOnTheFrameTheDelayReachesZero) {
   struct Case {
     float delta;
@@ -112,8 +126,10 @@ TEST_F(BootTest, ARebootDestroysHubAndHostAndNeedsThePackageGoneToComplete) {
   engine::SceneManager::LoadScene("Game", [](engine::Scene&) {
     auto hub = engine::SceneObject::Create("Hub");
     hub->AddComponent<vesko::GlobalGame>();
+    hub->AddComponent<HostSeenAtDestroy>();
     engine::SceneObject::Create("Child", &hub->transform());
   });
+  HostSeenAtDestroy::destroyed = 0;
   auto hub = vesko::GlobalGame::Instance();
   ASSERT_TRUE(engine::IsAlive(hub));
   auto hubObject = hub->sceneObjectPtr();
@@ -128,6 +144,9 @@ TEST_F(BootTest, ARebootDestroysHubAndHostAndNeedsThePackageGoneToComplete) {
   EXPECT_FALSE(engine::IsAlive(hub));
   EXPECT_FALSE(engine::IsAlive(hubObject));
   EXPECT_FALSE(engine::IsAlive(firstHost));
+  // The hub's whole object went first, while the old host still lived.
+  EXPECT_EQ(HostSeenAtDestroy::destroyed, 1);
+  EXPECT_TRUE(HostSeenAtDestroy::hostAlive);
   EXPECT_TRUE(log.Contains(LogLevel::Info, "JSBridge Destroyed"));
   EXPECT_FALSE(HostAlive());
   EXPECT_EQ(LinesStarting(log, "Init Error:"), 0u);

@@ -205,6 +205,25 @@ TEST_F(HostTest, ApplicationEventsReachTheGlobalCallback) {
   EXPECT_EQ(Js(*host, "return ids.join()"), "10,11,12");
 }
 
+// After a failed evaluation the loop stays off: application events skip the
+// host, while script-component events still reach the live host's callback.
+TEST_F(HostTest, WithTheLoopOffApplicationEventsSkipTheHostButComponentEventsArrive) {
+  auto host = MakeHost();
+  host->InitScript(
+      "global.ids = [];"
+      "Vesko.GlobalGame.RegisterGlobalEvent(id => ids.push('g' + id));"
+      "Vesko.GlobalGame.RegisterComponentEvent((c, id) => ids.push('c' + id));"
+      "throw new Error('late failure');",
+      "", "chunk", -1);
+  ASSERT_FALSE(host->enabled());
+  ASSERT_TRUE(static_cast<bool>(host->jsGlobalAction));
+  engine::Application::Pause(true);
+  engine::Application::Pause(false);
+  auto component = engine::SceneObject::Create("Actor")->AddComponent<vesko::JSComponent>();
+  engine::Engine::Quit();
+  EXPECT_EQ(Js(*host, "return ids.join()"), "c20,c23");
+}
+
 TEST_F(HostTest, ScriptComponentsReportTheirLifecycle) {
   // Objects woken before the host exists report nothing.
   auto early = engine::SceneObject::Create("Early")->AddComponent<vesko::JSComponent>();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/script/binding_assets.h"
 #include "platform/script/script.h"
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
@@ -65,6 +66,12 @@ const std::vector<const TypeInfo*>& ExpectedOrder() {
         TypeOf<bound::Time>(),           TypeOf<bound::Mathf>(),          TypeOf<bound::Input>(),
         TypeOf<bound::PlayerPrefs>(),    TypeOf<bound::Application>(),    TypeOf<engine::SceneComponent>(),
         TypeOf<engine::SceneObject>(),   TypeOf<engine::EngineObject>(),  TypeOf<engine::Transform>(),
+        TypeOf<engine::Asset>(),         TypeOf<engine::Mesh>(),          TypeOf<engine::Material>(),
+        TypeOf<engine::MaterialVariant>(), TypeOf<engine::Shader>(),      TypeOf<engine::Sprite>(),
+        TypeOf<engine::Texture>(),       TypeOf<engine::Texture2D>(),     TypeOf<engine::RenderTexture>(),
+        TypeOf<engine::Cubemap>(),       TypeOf<engine::Texture3D>(),     TypeOf<engine::Texture2DArray>(),
+        TypeOf<engine::AudioClip>(),     TypeOf<engine::VideoClip>(),     TypeOf<engine::DataAsset>(),
+        TypeOf<engine::TextAsset>(),     TypeOf<engine::ObjectTemplate>(), TypeOf<engine::SceneAsset>(),
         TypeOf<bound::SceneManager>(),   TypeOf<bound::SceneRef>(),       TypeOf<vesko::GlobalGame>(),
         TypeOf<vesko::JSComponent>(),
     };
