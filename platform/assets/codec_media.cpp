@@ -73,14 +73,21 @@ extern "C" void JpegErrorExit(j_common_ptr cinfo) {
 }
 extern "C" void JpegEmitMessage(j_common_ptr, int) {}
 
-bool DecodeJpegInto(std::span<const uint8_t> bytes, Image* out, std::string* error) {
-  jpeg_decompress_struct cinfo;
-  JpegError jerr;
+// Zeroed state whose library errors land in JpegErrorExit; the caller sets
+// the jump target itself, as setjmp must run in the frame it returns to.
+template <class Info>
+void PrepareJpeg(Info& cinfo, JpegError& jerr) {
   std::memset(&cinfo, 0, sizeof cinfo);
   std::memset(&jerr, 0, sizeof jerr);
   cinfo.err = jpeg_std_error(&jerr.pub);
   jerr.pub.error_exit = JpegErrorExit;
   jerr.pub.emit_message = JpegEmitMessage;
+}
+
+bool DecodeJpegInto(std::span<const uint8_t> bytes, Image* out, std::string* error) {
+  jpeg_decompress_struct cinfo;
+  JpegError jerr;
+  PrepareJpeg(cinfo, jerr);
   if (setjmp(jerr.jump)) {
     jpeg_destroy_decompress(&cinfo);
     out->rgba.clear();
@@ -121,11 +128,7 @@ bool EncodeJpegInto(const Image& image, int quality, std::vector<uint8_t>* out) 
   JpegError jerr;
   unsigned char* mem = nullptr;
   unsigned long memSize = 0;
-  std::memset(&cinfo, 0, sizeof cinfo);
-  std::memset(&jerr, 0, sizeof jerr);
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = JpegErrorExit;
-  jerr.pub.emit_message = JpegEmitMessage;
+  PrepareJpeg(cinfo, jerr);
   if (setjmp(jerr.jump)) {
     jpeg_destroy_compress(&cinfo);
     std::free(mem);

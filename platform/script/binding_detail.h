@@ -450,6 +450,14 @@ std::shared_ptr<T> SharedFromRaw(T* p) {
     return std::shared_ptr<T>(std::move(owner), p);
 }
 
+// The object a script value holds, shared; null for anything else.
+template <class U>
+std::shared_ptr<U> SharedFromValue(v8::Local<v8::Value> v) {
+    HostRecord* rec = RecordOf(v);
+    if (!rec) return nullptr;
+    return SharedFromRecord<U>(*rec);
+}
+
 template <class T>
     requires HostClass<std::remove_const_t<T>>
 struct Conv<std::shared_ptr<T>> {
@@ -458,9 +466,7 @@ struct Conv<std::shared_ptr<T>> {
     static constexpr int kMask = 33;
     static const TypeInfo* Expected() { return TypeOf<U>(); }
     static Storage From(v8::Isolate*, v8::Local<v8::Value> v, int) {
-        HostRecord* rec = RecordOf(v);
-        if (!rec) return nullptr;
-        return SharedFromRecord<U>(*rec);
+        return SharedFromValue<U>(v);
     }
     static v8::Local<v8::Value> To(v8::Isolate* iso, const std::shared_ptr<T>& p, int envIdx) {
         return WrapShared<U>(iso, std::const_pointer_cast<U>(p), envIdx);
@@ -478,9 +484,7 @@ struct Conv<T*> {
     static constexpr int kMask = 33;
     static const TypeInfo* Expected() { return TypeOf<U>(); }
     static Storage From(v8::Isolate*, v8::Local<v8::Value> v, int) {
-        HostRecord* rec = RecordOf(v);
-        if (!rec) return nullptr;
-        return SharedFromRecord<U>(*rec);
+        return SharedFromValue<U>(v);
     }
     static T* Pass(Storage& s) { return s.get(); }
     static v8::Local<v8::Value> To(v8::Isolate* iso, T* p, int envIdx) {

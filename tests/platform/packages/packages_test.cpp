@@ -200,6 +200,39 @@ class PackagesTest : public ::testing::Test {
     return p;
   }
 
+  engine::OfflinePlayModeParameters OfflineParams() {
+    engine::OfflinePlayModeParameters p;
+    p.decryptionServices = decryption_;
+    return p;
+  }
+
+  // The manager started and the package made, not yet started itself.
+  static std::shared_ptr<AssetPackage> NewPackage() {
+    AssetPackageManager::Initialize();
+    return AssetPackageManager::CreatePackage(kPkg);
+  }
+
+  // The editor's simulation over a copy of the source under `root`: the
+  // package made and `params` naming its simulated manifest.
+  std::shared_ptr<AssetPackage> StartEditorSimulation(const TempDir& root,
+                                                      engine::EditorSimulateModeParameters& params) {
+    Configure(true, engine::RuntimePlatform::LinuxEditor);
+    fs::create_directories(root / kPkg);
+    fs::copy(src_.path(), root / kPkg, fs::copy_options::recursive);
+    engine::EditorSimulateModeHelper::SetSourceRoot(root.path());
+    auto p = NewPackage();
+    params.simulateManifestPath = engine::EditorSimulateModeHelper::SimulateBuild(kPkg);
+    return p;
+  }
+
+  // Every bundle the package still lacks, fetched to the end.
+  std::shared_ptr<engine::PackageDownloader> Download(AssetPackage& p) {
+    auto d = p.CreateResourceDownloader(10, 3, 60);
+    d->BeginDownload();
+    Await(d);
+    return d;
+  }
+
   std::shared_ptr<engine::AssetLoadHandle> LoadAndWait(AssetPackage& p, const std::string& address,
                                                        AssetKind kind) {
     auto h = p.LoadAssetAsync(address, kind, 0);
@@ -273,9 +306,7 @@ TEST_F(PackagesTest, WarmCacheDownloadsNothingOnTheNextStart) {
   Pack("v1");
   {
     auto p = StartHost();
-    auto d = p->CreateResourceDownloader(10, 3, 60);
-    d->BeginDownload();
-    Await(d);
+    auto d = Download(*p);
     ASSERT_EQ(d->Status(), OperationStatus::Succeeded);
   }
   // A new process: manager and package made again, same cache.
@@ -301,9 +332,7 @@ TEST_F(PackagesTest, AFileFailingTwiceArrivesOnTheThirdTry) {
   auto p = StartHost();
   const std::string name = built.manifest.bundles[0].name;
   server_->FailTimes(Path("/pc/" + name), 2, 503);
-  auto d = p->CreateResourceDownloader(10, 3, 60);
-  d->BeginDownload();
-  Await(d);
+  auto d = Download(*p);
   EXPECT_EQ(d->Status(), OperationStatus::Succeeded) << d->Error();
   EXPECT_EQ(server_->hits(Path("/pc/" + name)), 3);
   EXPECT_TRUE(fs::exists(p->CacheRoot() / "bundles" / name));
@@ -315,9 +344,7 @@ TEST_F(PackagesTest, AFileThatNeverArrivesFailsTheDownloadWithItsName) {
   const std::string name = built.manifest.bundles[1].name;
   fs::remove(Served("pc/" + name));
   engine::LogCapture quiet;
-  auto d = p->CreateResourceDownloader(10, 3, 60);
-  d->BeginDownload();
-  Await(d);
+  auto d = Download(*p);
   EXPECT_EQ(d->Status(), OperationStatus::Failed);
   EXPECT_THAT(d->Error(), HasSubstr(name));
   EXPECT_THAT(d->Error(), HasSubstr("4 attempts"));
@@ -359,8 +386,7 @@ TEST_F(PackagesTest, DamagedOrCutDownloadsNeverEnterTheCache) {
 
 TEST_F(PackagesTest, FallbackAddressServesWhenTheMainOneFails) {
   auto built = Pack("v1");
-  AssetPackageManager::Initialize();
-  auto p = AssetPackageManager::CreatePackage(kPkg);
+  auto p = NewPackage();
   auto params = HostParams();
   params.remoteServices = std::make_shared<Remote>(server_->url(Path("/main/pc")), server_->url(Path("/pc")));
   auto init = p->InitializeAsync(params);
@@ -383,8 +409,7 @@ TEST_F(PackagesTest, FallbackAddressServesWhenTheMainOneFails) {
 }
 
 TEST_F(PackagesTest, VersionAndManifestFailuresCarryTheirErrorText) {
-  AssetPackageManager::Initialize();
-  auto p = AssetPackageManager::CreatePackage(kPkg);
+  auto p = NewPackage();
   Await(p->InitializeAsync(HostParams()));
   engine::LogCapture quiet;
   auto ver = p->RequestPackageVersionAsync(true, 60);
@@ -410,9 +435,7 @@ TEST_F(PackagesTest, VersionAndManifestFailuresCarryTheirErrorText) {
 TEST_F(PackagesTest, ClearUnusedCacheRemovesOnlyUnlistedFiles) {
   auto built = Pack("v1");
   auto p = StartHost();
-  auto d = p->CreateResourceDownloader(10, 3, 60);
-  d->BeginDownload();
-  Await(d);
+  Download(*p);
   vesko::test::TempDir unused;
   const fs::path stray = p->CacheRoot() / "bundles" / "defaultpackage_old_00000000.bundle";
   { std::ofstream(stray) << "old"; }
@@ -439,10 +462,8 @@ TEST_F(PackagesTest, BuiltInFilesAreNotDownloadedInHostMode) {
 TEST_F(PackagesTest, OfflineModeLoadsFromBuiltInFiles) {
   Pack("b7", true);
   fs::remove_all(Served("pc"));  // no server involved
-  AssetPackageManager::Initialize();
-  auto p = AssetPackageManager::CreatePackage(kPkg);
-  engine::OfflinePlayModeParameters params;
-  params.decryptionServices = decryption_;
+  auto p = NewPackage();
+  const auto params = OfflineParams();
   auto init = p->InitializeAsync(params);
   Await(init);
   ASSERT_EQ(init->Status(), OperationStatus::Succeeded) << init->Error();
@@ -461,10 +482,8 @@ TEST_F(PackagesTest, OfflineModeLoadsFromBuiltInFiles) {
 }
 
 TEST_F(PackagesTest, AFailedStartMayBeRepeated) {
-  AssetPackageManager::Initialize();
-  auto p = AssetPackageManager::CreatePackage(kPkg);
-  engine::OfflinePlayModeParameters params;
-  params.decryptionServices = decryption_;
+  auto p = NewPackage();
+  const auto params = OfflineParams();
   auto first = p->InitializeAsync(params);
   Await(first);
   EXPECT_EQ(first->Status(), OperationStatus::Failed);
@@ -477,15 +496,9 @@ TEST_F(PackagesTest, AFailedStartMayBeRepeated) {
 }
 
 TEST_F(PackagesTest, EditorSimulationReadsTheSourceFolder) {
-  Configure(true, engine::RuntimePlatform::LinuxEditor);
   TempDir root;
-  fs::create_directories(root / kPkg);
-  fs::copy(src_.path(), root / kPkg, fs::copy_options::recursive);
-  engine::EditorSimulateModeHelper::SetSourceRoot(root.path());
-  AssetPackageManager::Initialize();
-  auto p = AssetPackageManager::CreatePackage(kPkg);
   engine::EditorSimulateModeParameters params;
-  params.simulateManifestPath = engine::EditorSimulateModeHelper::SimulateBuild(kPkg);
+  auto p = StartEditorSimulation(root, params);
   EXPECT_TRUE(fs::exists(params.simulateManifestPath));
   auto init = p->InitializeAsync(params);
   Await(init);
@@ -559,8 +572,7 @@ TEST_F(PackagesTest, ManagerRefusals) {
 }
 
 TEST_F(PackagesTest, StartRefusalsAndCallsOnAPackageNeverStarted) {
-  AssetPackageManager::Initialize();
-  auto p = AssetPackageManager::CreatePackage(kPkg);
+  auto p = NewPackage();
   struct Case {
     const char* what;
     std::function<void()> call;
@@ -612,9 +624,7 @@ TEST_F(PackagesTest, StartRefusalsAndCallsOnAPackageNeverStarted) {
 TEST_F(PackagesTest, AssetLoadsByKindAndHandlesReleaseOnce) {
   Pack("v1");
   auto p = StartHost();
-  auto d = p->CreateResourceDownloader(10, 3, 60);
-  d->BeginDownload();
-  Await(d);
+  Download(*p);
 
   // Any texture kind through the base kind; a template address as a texture: none.
   auto tex = LoadAndWait(*p, "Assets/Res/Img/logo.png", AssetKind::Texture);
@@ -665,9 +675,7 @@ TEST_F(PackagesTest, AssetLoadsByKindAndHandlesReleaseOnce) {
 TEST_F(PackagesTest, UnloadUnusedFreesWhatNoHandleOrScriptHolds) {
   Pack("v1");
   auto p = StartHost();
-  auto d = p->CreateResourceDownloader(10, 3, 60);
-  d->BeginDownload();
-  Await(d);
+  Download(*p);
   auto a = LoadAndWait(*p, "Assets/Res/JS/bundle.txt", AssetKind::TextAsset);
   auto b = LoadAndWait(*p, "Assets/Res/Img/logo.png", AssetKind::Texture2D);
   std::weak_ptr<engine::Asset> weakA = a->AssetObject();
@@ -691,9 +699,7 @@ TEST_F(PackagesTest, UnloadUnusedFreesWhatNoHandleOrScriptHolds) {
 TEST_F(PackagesTest, SceneLoadsReportRisingProgressAndEndDone) {
   Pack("v1");
   auto p = StartHost();
-  auto d = p->CreateResourceDownloader(10, 3, 60);
-  d->BeginDownload();
-  Await(d);
+  Download(*p);
   auto h = p->LoadSceneAsync("Assets/Scenes/Game.scene", true, false, 0);
   std::vector<float> seen{h->Progress()};
   RunUntil([&] {
@@ -735,9 +741,7 @@ TEST_F(PackagesTest, SceneLoadsReportRisingProgressAndEndDone) {
 TEST_F(PackagesTest, DestroyingAPackageCompletesItsLoadsWithNone) {
   Pack("v1");
   auto p = StartHost();
-  auto d = p->CreateResourceDownloader(10, 3, 60);
-  d->BeginDownload();
-  Await(d);
+  Download(*p);
   auto h = p->LoadAssetAsync("Assets/Res/JS/bundle.txt", AssetKind::TextAsset);
   auto s = p->LoadSceneAsync("Assets/Scenes/Game.scene");
   bool continued = false;
@@ -785,9 +789,7 @@ TEST_F(PackagesTest, TextReadsNowComeFromTheLocalBundleThroughTheDecryption) {
   auto p = StartHost();
   // Listed, but its bundle is not on this device yet.
   EXPECT_EQ(p->TryLoadTextSync("Assets/Res/JS/bundle.txt"), std::nullopt);
-  auto d = p->CreateResourceDownloader(10, 3, 60);
-  d->BeginDownload();
-  Await(d);
+  auto d = Download(*p);
   ASSERT_EQ(d->Status(), OperationStatus::Succeeded) << d->Error();
 
   // Another load of the same bundle is still opening it: the read finishes it.
@@ -836,15 +838,9 @@ TEST_F(PackagesTest, TextReadsNowComeFromTheLocalBundleThroughTheDecryption) {
 }
 
 TEST_F(PackagesTest, TextReadsNowInEditorSimulationComeFromTheSourceFolder) {
-  Configure(true, engine::RuntimePlatform::LinuxEditor);
   TempDir root;
-  fs::create_directories(root / kPkg);
-  fs::copy(src_.path(), root / kPkg, fs::copy_options::recursive);
-  engine::EditorSimulateModeHelper::SetSourceRoot(root.path());
-  AssetPackageManager::Initialize();
-  auto p = AssetPackageManager::CreatePackage(kPkg);
   engine::EditorSimulateModeParameters params;
-  params.simulateManifestPath = engine::EditorSimulateModeHelper::SimulateBuild(kPkg);
+  auto p = StartEditorSimulation(root, params);
   engine::EditorSimulateModeHelper::SetSourceRoot({});
   Await(p->InitializeAsync(params));
   auto ver = p->RequestPackageVersionAsync(true, 60);

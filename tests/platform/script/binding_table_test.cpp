@@ -4,78 +4,48 @@
 namespace bindtest {
 namespace {
 
-struct Row {
-    const char* key;
-    const char* entryName;
-    bool isStatic;
-    MemberKind kind;
-    WrapperCallback method;
-    WrapperCallback getter;
-    WrapperCallback setter;
-};
-
-void ExpectTable(const MemberTable& t, ConstructorWrapperCallback ctor, const std::vector<Row>& rows) {
-    EXPECT_FALSE(t.bitwiseCopy);
-    ASSERT_EQ(t.entries.size(), rows.size() + 1);
-    const auto& [ctorKey, ctorEntry] = t.entries[0];
-    EXPECT_EQ(ctorKey, ".ctor");
-    EXPECT_EQ(ctorEntry.entryName, ".ctor");
-    EXPECT_FALSE(ctorEntry.isStatic);
-    EXPECT_EQ(ctorEntry.memberKind, MemberKind::Constructor);
-    EXPECT_EQ(ctorEntry.bindingKind, BindingKind::Fast);
-    EXPECT_EQ(ctorEntry.constructorCallback, ctor);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        SCOPED_TRACE(r.key);
-        const auto& [key, e] = t.entries[i + 1];
-        EXPECT_EQ(key, r.key);
-        EXPECT_EQ(t.entries.Find(r.key), &e);
-        EXPECT_EQ(e.entryName, r.entryName);
-        EXPECT_EQ(e.isStatic, r.isStatic);
-        EXPECT_EQ(e.memberKind, r.kind);
-        EXPECT_EQ(e.bindingKind, BindingKind::Fast);
-        EXPECT_EQ(e.constructorCallback, nullptr);
-        EXPECT_EQ(e.methodCallback, r.method);
-        EXPECT_EQ(e.getterCallback, r.getter);
-        EXPECT_EQ(e.setterCallback, r.setter);
-    }
-}
+using vesko::test::ExpectMemberTable;
 
 TEST(MemberTable, HubShapedTableHasTheWorkedKeysNamesKindsAndCallbacks) {
     using W = Vesko_FakeHub_Wrap;
     constexpr auto M = MemberKind::Method;
     constexpr auto P = MemberKind::Property;
-    ExpectTable(GetMemberTable_Vesko_FakeHub_Wrap(), W::Constructor,
-                {
-                    {"TriggerCustomMessage", "TriggerCustomMessage", false, M, W::M_TriggerCustomMessage, nullptr, nullptr},
-                    {"Quit_static", "Quit", true, M, W::F_Quit, nullptr, nullptr},
-                    {"Reboot_static", "Reboot", true, M, W::F_Reboot, nullptr, nullptr},
-                    {"LoadModule_static", "LoadModule", true, M, W::F_LoadModule, nullptr, nullptr},
-                    {"RegisterUpdateEvent_static", "RegisterUpdateEvent", true, M, W::F_RegisterUpdateEvent, nullptr, nullptr},
-                    {"RegisterLateUpdateEvent_static", "RegisterLateUpdateEvent", true, M, W::F_RegisterLateUpdateEvent, nullptr, nullptr},
-                    {"RegisterGlobalEvent_static", "RegisterGlobalEvent", true, M, W::F_RegisterGlobalEvent, nullptr, nullptr},
-                    {"RegisterComponentEvent_static", "RegisterComponentEvent", true, M, W::F_RegisterComponentEvent, nullptr, nullptr},
-                    {"RegisterCustomMessage_static", "RegisterCustomMessage", true, M, W::F_RegisterCustomMessage, nullptr, nullptr},
-                    {"Instance_static", "Instance", true, P, nullptr, W::G_Instance, nullptr},
-                    {"ClientVersion_static", "ClientVersion", true, P, nullptr, W::G_ClientVersion, nullptr},
-                    {"ScriptStorageKey_static", "ScriptStorageKey", true, P, nullptr, W::G_ScriptStorageKey, nullptr},
-                    {"scriptUrl_static", "scriptUrl", true, P, nullptr, W::G_scriptUrl, W::S_scriptUrl},
-                    {"appState_static", "appState", true, P, nullptr, W::G_appState, W::S_appState},
-                    {"tempState_static", "tempState", true, P, nullptr, W::G_tempState, W::S_tempState},
-                    {"isAutoRefresh_static", "isAutoRefresh", true, P, nullptr, W::G_isAutoRefresh, W::S_isAutoRefresh},
-                    {"isDebugMode_static", "isDebugMode", true, P, nullptr, W::G_isDebugMode, W::S_isDebugMode},
-                    {"enableSteam_static", "enableSteam", true, P, nullptr, W::G_enableSteam, W::S_enableSteam},
-                });
+    ExpectMemberTable(
+        GetMemberTable_Vesko_FakeHub_Wrap(), W::Constructor,
+        {
+            {"TriggerCustomMessage", "TriggerCustomMessage", false, M, W::M_TriggerCustomMessage, nullptr, nullptr},
+            {"Quit_static", "Quit", true, M, W::F_Quit, nullptr, nullptr},
+            {"Reboot_static", "Reboot", true, M, W::F_Reboot, nullptr, nullptr},
+            {"LoadModule_static", "LoadModule", true, M, W::F_LoadModule, nullptr, nullptr},
+            {"RegisterUpdateEvent_static", "RegisterUpdateEvent", true, M, W::F_RegisterUpdateEvent, nullptr, nullptr},
+            {"RegisterLateUpdateEvent_static", "RegisterLateUpdateEvent", true, M, W::F_RegisterLateUpdateEvent,
+             nullptr, nullptr},
+            {"RegisterGlobalEvent_static", "RegisterGlobalEvent", true, M, W::F_RegisterGlobalEvent, nullptr, nullptr},
+            {"RegisterComponentEvent_static", "RegisterComponentEvent", true, M, W::F_RegisterComponentEvent, nullptr,
+             nullptr},
+            {"RegisterCustomMessage_static", "RegisterCustomMessage", true, M, W::F_RegisterCustomMessage, nullptr,
+             nullptr},
+            {"Instance_static", "Instance", true, P, nullptr, W::G_Instance, nullptr},
+            {"ClientVersion_static", "ClientVersion", true, P, nullptr, W::G_ClientVersion, nullptr},
+            {"ScriptStorageKey_static", "ScriptStorageKey", true, P, nullptr, W::G_ScriptStorageKey, nullptr},
+            {"scriptUrl_static", "scriptUrl", true, P, nullptr, W::G_scriptUrl, W::S_scriptUrl},
+            {"appState_static", "appState", true, P, nullptr, W::G_appState, W::S_appState},
+            {"tempState_static", "tempState", true, P, nullptr, W::G_tempState, W::S_tempState},
+            {"isAutoRefresh_static", "isAutoRefresh", true, P, nullptr, W::G_isAutoRefresh, W::S_isAutoRefresh},
+            {"isDebugMode_static", "isDebugMode", true, P, nullptr, W::G_isDebugMode, W::S_isDebugMode},
+            {"enableSteam_static", "enableSteam", true, P, nullptr, W::G_enableSteam, W::S_enableSteam},
+        });
 }
 
 TEST(MemberTable, ComponentShapedTableHasTheWorkedKeysNamesKindsAndCallbacks) {
     using W = Vesko_FakeComponent_Wrap;
-    ExpectTable(GetMemberTable_Vesko_FakeComponent_Wrap(), W::Constructor,
-                {
-                    {"OnCustomEvent", "OnCustomEvent", false, MemberKind::Method, W::M_OnCustomEvent, nullptr, nullptr},
-                    {"moduleName", "moduleName", false, MemberKind::Property, nullptr, W::G_moduleName, nullptr},
-                    {"data", "data", false, MemberKind::Property, nullptr, W::G_data, W::S_data},
-                });
+    ExpectMemberTable(
+        GetMemberTable_Vesko_FakeComponent_Wrap(), W::Constructor,
+        {
+            {"OnCustomEvent", "OnCustomEvent", false, MemberKind::Method, W::M_OnCustomEvent, nullptr, nullptr},
+            {"moduleName", "moduleName", false, MemberKind::Property, nullptr, W::G_moduleName, nullptr},
+            {"data", "data", false, MemberKind::Property, nullptr, W::G_data, W::S_data},
+        });
 }
 
 TEST(MemberTable, KeysAreExactAndAddedOnce) {

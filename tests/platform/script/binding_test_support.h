@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/script/script.h"
+#include "tests/support/script_test_support.h"
 
 namespace bindtest {
 
@@ -18,16 +19,7 @@ inline std::unique_ptr<ScriptEnvironment> MakeEnv() {
 }
 
 // String(value of `source`); a throw comes back as "throw:" + message.
-inline std::string RunJs(ScriptEnvironment& env, std::string_view source) {
-    ScriptEnvironment::Scope scope(env);
-    try {
-        v8::Local<v8::Value> v = env.Evaluate("String((() => {" + std::string(source) + "})())", "test.js");
-        v8::String::Utf8Value text(env.isolate(), v);
-        return *text ? std::string(*text, static_cast<size_t>(text.length())) : std::string();
-    } catch (const ScriptError& e) {
-        return std::string("throw:") + e.what();
-    }
-}
+inline std::string RunJs(ScriptEnvironment& env, std::string_view source) { return vesko::test::RunScript(env, source); }
 
 // Everything a test class counts, reset per test.
 struct Counters {

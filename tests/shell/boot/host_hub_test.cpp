@@ -11,97 +11,54 @@
 
 namespace {
 
-using engine::script::BindingKind;
-using engine::script::ConstructorWrapperCallback;
 using engine::script::MemberKind;
-using engine::script::MemberTable;
-using engine::script::WrapperCallback;
 using hosttest::HostTest;
 using StaticWrappers::ScriptBindingRegistry;
 using StaticWrappers::Vesko_GlobalGame_Wrap;
 using StaticWrappers::Vesko_JSComponent_Wrap;
 
-struct Row {
-  const char* key;
-  const char* entryName;
-  bool isStatic;
-  MemberKind kind;
-  ConstructorWrapperCallback constructor;
-  WrapperCallback method;
-  WrapperCallback getter;
-  WrapperCallback setter;
-};
-
-void ExpectTable(const MemberTable& table, const std::vector<Row>& rows) {
-  EXPECT_FALSE(table.bitwiseCopy);
-  ASSERT_EQ(table.entries.size(), rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const Row& r = rows[i];
-    const auto& [key, e] = table.entries[i];
-    SCOPED_TRACE(r.key);
-    EXPECT_EQ(key, r.key);
-    EXPECT_EQ(table.entries.Find(r.key), &e);
-    EXPECT_EQ(e.entryName, r.entryName);
-    EXPECT_EQ(e.isStatic, r.isStatic);
-    EXPECT_EQ(e.memberKind, r.kind);
-    EXPECT_EQ(e.bindingKind, BindingKind::Fast);
-    EXPECT_EQ(static_cast<int>(e.bindingKind), 1024);
-    EXPECT_EQ(e.constructorCallback, r.constructor);
-    EXPECT_EQ(e.methodCallback, r.method);
-    EXPECT_EQ(e.getterCallback, r.getter);
-    EXPECT_EQ(e.setterCallback, r.setter);
-  }
-}
+using vesko::test::ExpectMemberTable;
 
 TEST(HostTables, GlobalGameHasItsNineteenEntriesInOrder) {
   using W = Vesko_GlobalGame_Wrap;
   constexpr auto M = MemberKind::Method;
   constexpr auto P = MemberKind::Property;
-  ExpectTable(ScriptBindingRegistry::GetMemberTable_Vesko_GlobalGame_Wrap(),
-              {
-                  {".ctor", ".ctor", false, MemberKind::Constructor, W::Constructor, nullptr, nullptr, nullptr},
-                  {"TriggerCustomMessage", "TriggerCustomMessage", false, M, nullptr, W::M_TriggerCustomMessage,
-                   nullptr, nullptr},
-                  {"Quit_static", "Quit", true, M, nullptr, W::F_Quit, nullptr, nullptr},
-                  {"Reboot_static", "Reboot", true, M, nullptr, W::F_Reboot, nullptr, nullptr},
-                  {"LoadModule_static", "LoadModule", true, M, nullptr, W::F_LoadModule, nullptr, nullptr},
-                  {"RegisterUpdateEvent_static", "RegisterUpdateEvent", true, M, nullptr, W::F_RegisterUpdateEvent,
-                   nullptr, nullptr},
-                  {"RegisterLateUpdateEvent_static", "RegisterLateUpdateEvent", true, M, nullptr,
-                   W::F_RegisterLateUpdateEvent, nullptr, nullptr},
-                  {"RegisterGlobalEvent_static", "RegisterGlobalEvent", true, M, nullptr, W::F_RegisterGlobalEvent,
-                   nullptr, nullptr},
-                  {"RegisterComponentEvent_static", "RegisterComponentEvent", true, M, nullptr,
-                   W::F_RegisterComponentEvent, nullptr, nullptr},
-                  {"RegisterCustomMessage_static", "RegisterCustomMessage", true, M, nullptr,
-                   W::F_RegisterCustomMessage, nullptr, nullptr},
-                  {"Instance_static", "Instance", true, P, nullptr, nullptr, W::G_Instance, nullptr},
-                  {"ClientVersion_static", "ClientVersion", true, P, nullptr, nullptr, W::G_ClientVersion, nullptr},
-                  {"ScriptStorageKey_static", "ScriptStorageKey", true, P, nullptr, nullptr, W::G_ScriptStorageKey,
-                   nullptr},
-                  {"scriptUrl_static", "scriptUrl", true, P, nullptr, nullptr, W::G_scriptUrl, W::S_scriptUrl},
-                  {"appState_static", "appState", true, P, nullptr, nullptr, W::G_appState, W::S_appState},
-                  {"tempState_static", "tempState", true, P, nullptr, nullptr, W::G_tempState, W::S_tempState},
-                  {"isAutoRefresh_static", "isAutoRefresh", true, P, nullptr, nullptr, W::G_isAutoRefresh,
-                   W::S_isAutoRefresh},
-                  {"isDebugMode_static", "isDebugMode", true, P, nullptr, nullptr, W::G_isDebugMode,
-                   W::S_isDebugMode},
-                  {"enableSteam_static", "enableSteam", true, P, nullptr, nullptr, W::G_enableSteam,
-                   W::S_enableSteam},
-              });
+  ExpectMemberTable(
+      ScriptBindingRegistry::GetMemberTable_Vesko_GlobalGame_Wrap(), W::Constructor,
+      {
+          {"TriggerCustomMessage", "TriggerCustomMessage", false, M, W::M_TriggerCustomMessage, nullptr, nullptr},
+          {"Quit_static", "Quit", true, M, W::F_Quit, nullptr, nullptr},
+          {"Reboot_static", "Reboot", true, M, W::F_Reboot, nullptr, nullptr},
+          {"LoadModule_static", "LoadModule", true, M, W::F_LoadModule, nullptr, nullptr},
+          {"RegisterUpdateEvent_static", "RegisterUpdateEvent", true, M, W::F_RegisterUpdateEvent, nullptr, nullptr},
+          {"RegisterLateUpdateEvent_static", "RegisterLateUpdateEvent", true, M, W::F_RegisterLateUpdateEvent, nullptr,
+           nullptr},
+          {"RegisterGlobalEvent_static", "RegisterGlobalEvent", true, M, W::F_RegisterGlobalEvent, nullptr, nullptr},
+          {"RegisterComponentEvent_static", "RegisterComponentEvent", true, M, W::F_RegisterComponentEvent, nullptr,
+           nullptr},
+          {"RegisterCustomMessage_static", "RegisterCustomMessage", true, M, W::F_RegisterCustomMessage, nullptr,
+           nullptr},
+          {"Instance_static", "Instance", true, P, nullptr, W::G_Instance, nullptr},
+          {"ClientVersion_static", "ClientVersion", true, P, nullptr, W::G_ClientVersion, nullptr},
+          {"ScriptStorageKey_static", "ScriptStorageKey", true, P, nullptr, W::G_ScriptStorageKey, nullptr},
+          {"scriptUrl_static", "scriptUrl", true, P, nullptr, W::G_scriptUrl, W::S_scriptUrl},
+          {"appState_static", "appState", true, P, nullptr, W::G_appState, W::S_appState},
+          {"tempState_static", "tempState", true, P, nullptr, W::G_tempState, W::S_tempState},
+          {"isAutoRefresh_static", "isAutoRefresh", true, P, nullptr, W::G_isAutoRefresh, W::S_isAutoRefresh},
+          {"isDebugMode_static", "isDebugMode", true, P, nullptr, W::G_isDebugMode, W::S_isDebugMode},
+          {"enableSteam_static", "enableSteam", true, P, nullptr, W::G_enableSteam, W::S_enableSteam},
+      });
 }
 
 TEST(HostTables, JSComponentHasItsFourEntriesInOrder) {
   using W = Vesko_JSComponent_Wrap;
-  ExpectTable(ScriptBindingRegistry::GetMemberTable_Vesko_JSComponent_Wrap(),
-              {
-                  {".ctor", ".ctor", false, MemberKind::Constructor, W::Constructor, nullptr, nullptr, nullptr},
-                  {"OnCustomEvent", "OnCustomEvent", false, MemberKind::Method, nullptr, W::M_OnCustomEvent, nullptr,
-                   nullptr},
-                  {"moduleName", "moduleName", false, MemberKind::Property, nullptr, nullptr, W::G_moduleName,
-                   nullptr},
-                  {"data", "data", false, MemberKind::Property, nullptr, nullptr, W::G_data, W::S_data},
-              });
+  ExpectMemberTable(
+      ScriptBindingRegistry::GetMemberTable_Vesko_JSComponent_Wrap(), W::Constructor,
+      {
+          {"OnCustomEvent", "OnCustomEvent", false, MemberKind::Method, W::M_OnCustomEvent, nullptr, nullptr},
+          {"moduleName", "moduleName", false, MemberKind::Property, nullptr, W::G_moduleName, nullptr},
+          {"data", "data", false, MemberKind::Property, nullptr, W::G_data, W::S_data},
+      });
 }
 
 class HubTest : public HostTest {

@@ -17,6 +17,7 @@
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
 #include "shell/boot/JsBridge.h"
+#include "tests/support/script_test_support.h"
 
 namespace hosttest {
 
@@ -51,15 +52,7 @@ class HostTest : public ::testing::Test {
   // "throw:" + the script's message when it throws.
   static std::string Js(vesko::JsBridge& host, std::string_view source) {
     engine::script::ScriptEnvironment* env = host.environment();
-    if (env == nullptr) return "no environment";
-    engine::script::ScriptEnvironment::Scope scope(*env);
-    try {
-      v8::Local<v8::Value> v = env->Evaluate("String((() => {" + std::string(source) + "\n})())", "test.js");
-      v8::String::Utf8Value text(env->isolate(), v);
-      return std::string(*text, static_cast<size_t>(text.length()));
-    } catch (const engine::script::ScriptError& e) {
-      return std::string("throw:") + e.what();
-    }
+    return env == nullptr ? "no environment" : vesko::test::RunScript(*env, source);
   }
 
   static void Frames(int n, float dt = 0.02f) {

@@ -11,11 +11,7 @@ namespace {
 
 using engine::AssetKind;
 using engine::LogLevel;
-using engine::script::BindingKind;
-using engine::script::ConstructorWrapperCallback;
 using engine::script::MemberKind;
-using engine::script::MemberTable;
-using engine::script::WrapperCallback;
 using restest::kPkg;
 using restest::ResTest;
 using StaticWrappers::ScriptBindingRegistry;
@@ -27,74 +23,45 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 namespace addr = restest::addr;
 
-struct Row {
-  const char* key;
-  const char* entryName;
-  bool isStatic;
-  MemberKind kind;
-  ConstructorWrapperCallback constructor;
-  WrapperCallback method;
-  WrapperCallback getter;
-};
-
-void ExpectTable(const MemberTable& table, const std::vector<Row>& rows) {
-  EXPECT_FALSE(table.bitwiseCopy);
-  ASSERT_EQ(table.entries.size(), rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const Row& r = rows[i];
-    const auto& [key, e] = table.entries[i];
-    SCOPED_TRACE(r.key);
-    EXPECT_EQ(key, r.key);
-    EXPECT_EQ(e.entryName, r.entryName);
-    EXPECT_EQ(e.isStatic, r.isStatic);
-    EXPECT_EQ(e.memberKind, r.kind);
-    EXPECT_EQ(static_cast<int>(e.bindingKind), 1024);
-    EXPECT_EQ(e.constructorCallback, r.constructor);
-    EXPECT_EQ(e.methodCallback, r.method);
-    EXPECT_EQ(e.getterCallback, r.getter);
-    EXPECT_EQ(e.setterCallback, nullptr);
-  }
-}
+using vesko::test::ExpectMemberTable;
 
 TEST(ResourcesTables, ModTableInOrder) {
   using W = Vesko_Mod_Wrap;
   constexpr auto M = MemberKind::Method;
-  ExpectTable(ScriptBindingRegistry::GetMemberTable_Vesko_Mod_Wrap(),
-              {
-                  {".ctor", ".ctor", false, MemberKind::Constructor, W::Constructor, nullptr, nullptr},
-                  {"InitPackage", "InitPackage", false, M, nullptr, W::M_InitPackage, nullptr},
-                  {"UpdatePackage", "UpdatePackage", false, M, nullptr, W::M_UpdatePackage, nullptr},
-                  {"UnloadUnusedAssets", "UnloadUnusedAssets", false, M, nullptr, W::M_UnloadUnusedAssets, nullptr},
-                  {"LoadScene", "LoadScene", false, M, nullptr, W::M_LoadScene, nullptr},
-                  {"LoadPrefab", "LoadPrefab", false, M, nullptr, W::M_LoadPrefab, nullptr},
-                  {"LoadShader", "LoadShader", false, M, nullptr, W::M_LoadShader, nullptr},
-                  {"LoadText", "LoadText", false, M, nullptr, W::M_LoadText, nullptr},
-                  {"LoadAudio", "LoadAudio", false, M, nullptr, W::M_LoadAudio, nullptr},
-                  {"LoadVideo", "LoadVideo", false, M, nullptr, W::M_LoadVideo, nullptr},
-                  {"LoadTexture", "LoadTexture", false, M, nullptr, W::M_LoadTexture, nullptr},
-                  {"LoadSprite", "LoadSprite", false, M, nullptr, W::M_LoadSprite, nullptr},
-                  {"LoadMaterial", "LoadMaterial", false, M, nullptr, W::M_LoadMaterial, nullptr},
-                  {"LoadMesh", "LoadMesh", false, M, nullptr, W::M_LoadMesh, nullptr},
-                  {"AssetExist", "AssetExist", false, M, nullptr, W::M_AssetExist, nullptr},
-                  {"packageName", "packageName", false, MemberKind::Property, nullptr, nullptr, W::G_packageName},
-              });
+  ExpectMemberTable(ScriptBindingRegistry::GetMemberTable_Vesko_Mod_Wrap(), W::Constructor,
+                    {
+                        {"InitPackage", "InitPackage", false, M, W::M_InitPackage, nullptr},
+                        {"UpdatePackage", "UpdatePackage", false, M, W::M_UpdatePackage, nullptr},
+                        {"UnloadUnusedAssets", "UnloadUnusedAssets", false, M, W::M_UnloadUnusedAssets, nullptr},
+                        {"LoadScene", "LoadScene", false, M, W::M_LoadScene, nullptr},
+                        {"LoadPrefab", "LoadPrefab", false, M, W::M_LoadPrefab, nullptr},
+                        {"LoadShader", "LoadShader", false, M, W::M_LoadShader, nullptr},
+                        {"LoadText", "LoadText", false, M, W::M_LoadText, nullptr},
+                        {"LoadAudio", "LoadAudio", false, M, W::M_LoadAudio, nullptr},
+                        {"LoadVideo", "LoadVideo", false, M, W::M_LoadVideo, nullptr},
+                        {"LoadTexture", "LoadTexture", false, M, W::M_LoadTexture, nullptr},
+                        {"LoadSprite", "LoadSprite", false, M, W::M_LoadSprite, nullptr},
+                        {"LoadMaterial", "LoadMaterial", false, M, W::M_LoadMaterial, nullptr},
+                        {"LoadMesh", "LoadMesh", false, M, W::M_LoadMesh, nullptr},
+                        {"AssetExist", "AssetExist", false, M, W::M_AssetExist, nullptr},
+                        {"packageName", "packageName", false, MemberKind::Property, nullptr, W::G_packageName},
+                    });
 }
 
 TEST(ResourcesTables, ResManagerTableInOrder) {
   using W = Vesko_ResManager_Wrap;
   constexpr auto M = MemberKind::Method;
   constexpr auto P = MemberKind::Property;
-  ExpectTable(ScriptBindingRegistry::GetMemberTable_Vesko_ResManager_Wrap(),
-              {
-                  {".ctor", ".ctor", false, MemberKind::Constructor, W::Constructor, nullptr, nullptr},
-                  {"GetMod", "GetMod", false, M, nullptr, W::M_GetMod, nullptr},
-                  {"CreateMod", "CreateMod", false, M, nullptr, W::M_CreateMod, nullptr},
-                  {"DestoryMod", "DestoryMod", false, M, nullptr, W::M_DestoryMod, nullptr},
-                  {"UnloadAssets", "UnloadAssets", false, M, nullptr, W::M_UnloadAssets, nullptr},
-                  {"ModList", "ModList", false, P, nullptr, nullptr, W::G_ModList},
-                  {"Instance_static", "Instance", true, P, nullptr, nullptr, W::G_Instance},
-                  {"Main_static", "Main", true, P, nullptr, nullptr, W::G_Main},
-              });
+  ExpectMemberTable(ScriptBindingRegistry::GetMemberTable_Vesko_ResManager_Wrap(), W::Constructor,
+                    {
+                        {"GetMod", "GetMod", false, M, W::M_GetMod, nullptr},
+                        {"CreateMod", "CreateMod", false, M, W::M_CreateMod, nullptr},
+                        {"DestoryMod", "DestoryMod", false, M, W::M_DestoryMod, nullptr},
+                        {"UnloadAssets", "UnloadAssets", false, M, W::M_UnloadAssets, nullptr},
+                        {"ModList", "ModList", false, P, nullptr, W::G_ModList},
+                        {"Instance_static", "Instance", true, P, nullptr, W::G_Instance},
+                        {"Main_static", "Main", true, P, nullptr, W::G_Main},
+                    });
 }
 
 class ResourcesScriptTest : public ResTest {};

@@ -24,6 +24,7 @@
 #include "shell/resources/Mod.h"
 #include "shell/resources/ResManager.h"
 #include "support/test_server.h"
+#include "tests/support/script_test_support.h"
 
 namespace restest {
 
@@ -172,15 +173,7 @@ class ResTest : public ::testing::Test {
   // it throws.
   std::string Js(std::string_view source) {
     engine::script::ScriptEnvironment* env = Host()->environment();
-    if (env == nullptr) return "no environment";
-    engine::script::ScriptEnvironment::Scope scope(*env);
-    try {
-      v8::Local<v8::Value> v = env->Evaluate("String((() => {" + std::string(source) + "\n})())", "test.js");
-      v8::String::Utf8Value text(env->isolate(), v);
-      return std::string(*text, static_cast<size_t>(text.length()));
-    } catch (const engine::script::ScriptError& e) {
-      return std::string("throw:") + e.what();
-    }
+    return env == nullptr ? "no environment" : vesko::test::RunScript(*env, source);
   }
   // Runs frames until the script expression `condition` is true.
   bool JsUntil(const std::string& condition, int maxFrames = 600) {

@@ -8,6 +8,7 @@
 #include "platform/script/binding_assets.h"
 #include "platform/script/script.h"
 #include "shell/boot/binding/ScriptBindingRegistry.h"
+#include "tests/support/script_test_support.h"
 
 namespace {
 
@@ -64,16 +65,7 @@ protected:
         v8::Local<v8::Value> v = detail::Conv<std::shared_ptr<T>>::To(iso, object, env->index());
         env->context()->Global()->Set(env->context(), detail::MakeString(iso, name), v).Check();
     }
-    std::string Js(std::string_view source) {
-        ScriptEnvironment::Scope scope(*env);
-        try {
-            v8::Local<v8::Value> v = env->Evaluate("String((() => {" + std::string(source) + "})())", "test.js");
-            v8::String::Utf8Value text(env->isolate(), v);
-            return std::string(*text, static_cast<size_t>(text.length()));
-        } catch (const ScriptError& e) {
-            return std::string("throw:") + e.what();
-        }
-    }
+    std::string Js(std::string_view source) { return vesko::test::RunScript(*env, source); }
     // The text of what the script threw, without the host stack.
     std::string Thrown(std::string_view source) {
         std::string failure = Js("try { " + std::string(source) + "; return 'no throw'; } catch (e) { return e.message; }");

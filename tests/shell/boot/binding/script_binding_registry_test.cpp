@@ -8,6 +8,7 @@
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
 #include "shell/boot/binding/ScriptBindingRegistry.h"
+#include "tests/support/script_test_support.h"
 
 namespace {
 
@@ -45,16 +46,7 @@ protected:
         env->Dispose();
         engine::Engine::Reset();
     }
-    std::string Js(std::string_view source) {
-        ScriptEnvironment::Scope scope(*env);
-        try {
-            v8::Local<v8::Value> v = env->Evaluate("String((() => {" + std::string(source) + "})())", "test.js");
-            v8::String::Utf8Value text(env->isolate(), v);
-            return std::string(*text, static_cast<size_t>(text.length()));
-        } catch (const ScriptError& e) {
-            return std::string("throw:") + e.what();
-        }
-    }
+    std::string Js(std::string_view source) { return vesko::test::RunScript(*env, source); }
     std::unique_ptr<ScriptEnvironment> env;
 };
 
