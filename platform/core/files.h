@@ -1,0 +1,17 @@
+// Whole-file reads and atomic writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Reads a whole file (std::runtime_error naming the file on failure).
+std::string ReadFileText(const std::filesystem::path& file);
+// Writes a temporary file beside `file`, flushes it to disk and renames it
+// over `file`, so readers see the old or the new content, never a part.
+// Creates missing folders. std::runtime_error on failure (the old file stays).
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view content);
+
+}  // namespace engine
