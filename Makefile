@@ -1,9 +1,9 @@
 # make run   install what is missing, build, run the player on the demo game
-# make test  install what is missing, build both configurations, run the tests
+# make test  install what is missing, check the format, build both configurations, run the tests
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build build-asan bench clean
+.PHONY: run test deps build build-asan bench clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,7 +19,7 @@ build-asan: deps
 run: build
 	./build/release/player/vesko-player demo
 
-test: build build-asan
+test: format-check build build-asan
 	cd build/release && ctest --output-on-failure -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=$${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1} \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
@@ -29,3 +29,10 @@ bench: build
 
 clean:
 	rm -rf build
+
+# Tracked sources only: .deps/ holds V8's headers and build/ generated files.
+format: deps
+	git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format-14 -i
+
+format-check: deps
+	git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format-14 --dry-run --Werror

@@ -10,6 +10,8 @@ PACKAGES=(
   libjpeg-dev libglm-dev nlohmann-json3-dev libpugixml-dev libmcrypt-dev
   libbullet-dev libgtest-dev libgmock-dev libbenchmark-dev libuv1-dev
   libcpp-httplib-dev openssl curl
+  # By version: plain clang-format is another version on newer Debian.
+  clang-format-14
   # Files libnode reads at run time; they install beside any Node.js.
   node-acorn node-cjs-module-lexer node-undici
 )
