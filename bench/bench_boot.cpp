@@ -69,9 +69,10 @@ void NewProcess(const fs::path& data) {
 // Runs one boot; returns the frames it took (-1 when it did not finish).
 int64_t Boot(const std::string& fields) {
   const std::string scene = R"({"format": "vesko-scene", "version": 1, "objects": [{"name": "Boot",
-      "components": [{"type": "Vesko.BootLoader", "fields": )" + fields + "}]}]}";
-  engine::SceneManager::RegisterScene("BootScene",
-                                      [scene](engine::Scene& s) { engine::SceneFile::LoadText(s, scene, "BootScene"); });
+      "components": [{"type": "Vesko.BootLoader", "fields": )" +
+                            fields + "}]}]}";
+  engine::SceneManager::RegisterScene(
+      "BootScene", [scene](engine::Scene& s) { engine::SceneFile::LoadText(s, scene, "BootScene"); });
   engine::SceneManager::LoadScene("BootScene");
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int64_t frames = 0;
@@ -115,9 +116,7 @@ void BM_BootHostWarmCache(benchmark::State& state) {
 }
 BENCHMARK(BM_BootHostWarmCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_BootOffline(benchmark::State& state) {
-  RunBoots(state, R"({"playMode": 1})", setup().app / "data-offline");
-}
+void BM_BootOffline(benchmark::State& state) { RunBoots(state, R"({"playMode": 1})", setup().app / "data-offline"); }
 BENCHMARK(BM_BootOffline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -123,8 +123,9 @@ void BM_CurlParallel(benchmark::State& state) {
     for (const auto& b : c.built.manifest.bundles)
       f << "url = \"" << c.server.url("/pc/" + b.name) << "\"\noutput = \"" << (out / b.name).string() << "\"\n";
   }
-  const std::string cmd = "curl --silent --no-progress-meter --fail --parallel --parallel-max " + std::to_string(kParallel) +
-                          " --create-dirs --cacert " + c.server.ca_file().string() + " -K " + cfg.string() + " 2>/dev/null";
+  const std::string cmd = "curl --silent --no-progress-meter --fail --parallel --parallel-max " +
+                          std::to_string(kParallel) + " --create-dirs --cacert " + c.server.ca_file().string() +
+                          " -K " + cfg.string() + " 2>/dev/null";
   for (auto _ : state) {
     std::error_code ec;
     fs::remove_all(out, ec);

@@ -109,7 +109,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
       if (o.frames < 0) throw UsageError("--frames: the frame count cannot be negative");
     } else if (a == "--rate") {
       o.rate = ParseNumber(a, value());
-      if (o.rate <= 0 || o.rate > 10000) throw UsageError("--rate: expected a rate between 0 and 10000 frames per second");
+      if (o.rate <= 0 || o.rate > 10000)
+        throw UsageError("--rate: expected a rate between 0 and 10000 frames per second");
     } else if (a == "--fixed-delta") {
       const double d = ParseNumber(a, value());
       if (d < 0 || d > 10) throw UsageError("--fixed-delta: expected seconds between 0 and 10");

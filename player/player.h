@@ -21,16 +21,16 @@ namespace vesko::player {
 
 struct Options {
   std::filesystem::path projectDir;
-  int64_t frames = -1;                // -1: no limit
-  double rate = 60.0;                 // frames per second in real time
-  std::optional<float> fixedDelta;    // set: as fast as possible with this delta
+  int64_t frames = -1;              // -1: no limit
+  double rate = 60.0;               // frames per second in real time
+  std::optional<float> fixedDelta;  // set: as fast as possible with this delta
   bool editor = false;
   std::optional<engine::RuntimePlatform> platform;  // default: editor or player of Linux
   std::string language = "English";
-  std::filesystem::path dataDir;      // default: $XDG_DATA_HOME/vesko/<project name>
-  std::filesystem::path builtinDir;   // default: PROJECT_DIR/StreamingAssets
-  std::filesystem::path resourcesDir; // default: PROJECT_DIR/Resources
-  std::filesystem::path inputFile;    // input script, optional
+  std::filesystem::path dataDir;       // default: $XDG_DATA_HOME/vesko/<project name>
+  std::filesystem::path builtinDir;    // default: PROJECT_DIR/StreamingAssets
+  std::filesystem::path resourcesDir;  // default: PROJECT_DIR/Resources
+  std::filesystem::path inputFile;     // input script, optional
   // Folders the script host's module loader searches, in order; default
   // PROJECT_DIR/scripts when that folder exists.
   std::vector<std::filesystem::path> scriptRoots;

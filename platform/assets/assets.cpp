@@ -139,7 +139,8 @@ void Sprite::ReleaseData() { texture_.reset(); }
 
 AudioClip::AudioClip(int channels, int frequency, std::vector<float> interleaved)
     : channels_(channels), frequency_(frequency), data_(std::move(interleaved)) {
-  if (channels <= 0 || frequency <= 0) throw std::invalid_argument("AudioClip: channels and frequency must be positive");
+  if (channels <= 0 || frequency <= 0)
+    throw std::invalid_argument("AudioClip: channels and frequency must be positive");
   frames_ = data_.size() / static_cast<size_t>(channels);
   data_.resize(frames_ * static_cast<size_t>(channels));
 }
@@ -521,12 +522,14 @@ std::shared_ptr<Asset> AssetImport::CreateAsset(AssetKind kind, std::string_view
       }
       case AssetKind::ObjectTemplate: {
         ParseJson(payload, what);
-        asset = std::make_shared<ObjectTemplate>(std::string(reinterpret_cast<const char*>(payload.data()), payload.size()));
+        asset = std::make_shared<ObjectTemplate>(
+            std::string(reinterpret_cast<const char*>(payload.data()), payload.size()));
         break;
       }
       case AssetKind::SceneAsset: {
         ParseJson(payload, what);
-        asset = std::make_shared<SceneAsset>(std::string(reinterpret_cast<const char*>(payload.data()), payload.size()));
+        asset =
+            std::make_shared<SceneAsset>(std::string(reinterpret_cast<const char*>(payload.data()), payload.size()));
         break;
       }
       case AssetKind::DataAsset:

@@ -522,7 +522,7 @@ void Register(std::string typeName) {
 // In a .cpp: ENGINE_REGISTER_DATA_ASSET(vesko::BuildinFileManifest, "BuildinFileManifest");
 #define ENGINE_DATA_ASSET_CAT2(a, b) a##b
 #define ENGINE_DATA_ASSET_CAT(a, b) ENGINE_DATA_ASSET_CAT2(a, b)
-#define ENGINE_REGISTER_DATA_ASSET(Type, name)                                               \
+#define ENGINE_REGISTER_DATA_ASSET(Type, name)                                                 \
   [[maybe_unused]] static const bool ENGINE_DATA_ASSET_CAT(engine_data_asset_reg_, __LINE__) = \
       (::engine::DataAssetTypes::Register<Type>(name), true)
 

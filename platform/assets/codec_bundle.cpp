@@ -95,7 +95,8 @@ std::vector<uint8_t> EncodeBundle(const std::vector<BundleEntry>& entries) {
   size_t total = kBundleHeaderSize;
   for (const auto& e : entries) {
     if (e.address.empty()) throw std::invalid_argument("bundle entry with an empty address");
-    if (e.address.size() > 0xFFFF) throw std::invalid_argument("bundle entry address too long: " + e.address.substr(0, 64));
+    if (e.address.size() > 0xFFFF)
+      throw std::invalid_argument("bundle entry address too long: " + e.address.substr(0, 64));
     if (!seen.insert(e.address).second) throw std::invalid_argument("bundle entry address repeated: " + e.address);
     total += 2 + e.address.size() + 1 + 8 + e.bytes.size();
   }

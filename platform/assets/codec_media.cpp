@@ -1,6 +1,7 @@
 #include <png.h>
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstdio>
+
 #include <jpeglib.h>
 
 #include <cmath>
@@ -35,8 +36,8 @@ bool DecodePngInto(std::span<const uint8_t> bytes, Image* out, std::string* erro
   if (img.width == 0 || img.height == 0 || img.width > kMaxSide || img.height > kMaxSide ||
       uint64_t{img.width} * img.height > kMaxPixels) {
     png_image_free(&img);
-    return Fail(error, "PNG: image size " + std::to_string(img.width) + "x" + std::to_string(img.height) +
-                           " is out of range");
+    return Fail(error,
+                "PNG: image size " + std::to_string(img.width) + "x" + std::to_string(img.height) + " is out of range");
   }
   img.format = PNG_FORMAT_RGBA;
   try {

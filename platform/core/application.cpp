@@ -86,14 +86,11 @@ std::optional<RuntimePlatform> ParseRuntimePlatform(std::string_view text) {
   };
   if (auto it = names.find(t); it != names.end()) return it->second;
   // The numeric codes are accepted as well.
-  if (!t.empty() && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); }) &&
-      t.size() < 4) {
+  if (!t.empty() && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); }) && t.size() < 4) {
     const int v = std::stoi(t);
-    for (auto p : {RuntimePlatform::OSXEditor, RuntimePlatform::OSXPlayer,
-                   RuntimePlatform::WindowsPlayer, RuntimePlatform::WindowsEditor,
-                   RuntimePlatform::IPhonePlayer, RuntimePlatform::Android,
-                   RuntimePlatform::LinuxPlayer, RuntimePlatform::LinuxEditor,
-                   RuntimePlatform::WebGLPlayer}) {
+    for (auto p : {RuntimePlatform::OSXEditor, RuntimePlatform::OSXPlayer, RuntimePlatform::WindowsPlayer,
+                   RuntimePlatform::WindowsEditor, RuntimePlatform::IPhonePlayer, RuntimePlatform::Android,
+                   RuntimePlatform::LinuxPlayer, RuntimePlatform::LinuxEditor, RuntimePlatform::WebGLPlayer}) {
       if (static_cast<int>(p) == v) return p;
     }
   }
@@ -123,8 +120,7 @@ void LoadPrefs() {
   auto& p = Prefs();
   p.values = nlohmann::json::object();
   p.dirty = false;
-  p.file = Settings().persistentDataPath.empty() ? fs::path()
-                                                  : Settings().persistentDataPath / kPrefsFile;
+  p.file = Settings().persistentDataPath.empty() ? fs::path() : Settings().persistentDataPath / kPrefsFile;
   if (p.file.empty()) return;
   std::error_code ec;
   if (!fs::exists(p.file, ec)) return;
@@ -136,14 +132,13 @@ void LoadPrefs() {
     return;
   }
   auto parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("values") ||
-      !parsed["values"].is_object()) {
+  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("values") || !parsed["values"].is_object()) {
     // Keep the unreadable file aside rather than overwriting it later.
     fs::path aside = p.file;
     aside += ".corrupt";
     fs::rename(p.file, aside, ec);
-    Log::Error("Preferences file '" + p.file.string() + "' is not valid; kept as '" +
-               aside.string() + "' and starting empty");
+    Log::Error("Preferences file '" + p.file.string() + "' is not valid; kept as '" + aside.string() +
+               "' and starting empty");
     return;
   }
   p.values = parsed["values"];
@@ -215,8 +210,7 @@ namespace Application {
 RuntimePlatform platform() { return Settings().platform; }
 bool isEditor() { return Settings().isEditor; }
 bool isMobilePlatform() {
-  return Settings().platform == RuntimePlatform::Android ||
-         Settings().platform == RuntimePlatform::IPhonePlayer;
+  return Settings().platform == RuntimePlatform::Android || Settings().platform == RuntimePlatform::IPhonePlayer;
 }
 std::string systemLanguage() { return Settings().systemLanguage; }
 std::string productName() { return Settings().productName; }

@@ -26,8 +26,7 @@ std::string ReadFileText(const fs::path& file) {
 
 namespace {
 [[noreturn]] void Fail(const fs::path& file, const char* what, int err) {
-  throw std::runtime_error(std::string("cannot write '") + file.string() + "' (" + what +
-                           "): " + std::strerror(err));
+  throw std::runtime_error(std::string("cannot write '") + file.string() + "' (" + what + "): " + std::strerror(err));
 }
 }  // namespace
 
@@ -40,8 +39,7 @@ void WriteFileAtomically(const fs::path& file, std::string_view content) {
   }
   // A unique temporary name so concurrent writers never share one.
   std::random_device rd;
-  const fs::path tmp = file.string() + ".tmp" + std::to_string(rd() % 1000000) + "." +
-                       std::to_string(::getpid());
+  const fs::path tmp = file.string() + ".tmp" + std::to_string(rd() % 1000000) + "." + std::to_string(::getpid());
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) Fail(file, "creating the temporary file", errno);
   size_t done = 0;

@@ -139,8 +139,7 @@ bool Engine::RunFrame(float dt) {
     try {
       if (service.poll) service.poll();
     } catch (...) {
-      Log::Error("Frame service '" + service.name +
-                 "' failed: " + detail::ExceptionText(std::current_exception()));
+      Log::Error("Frame service '" + service.name + "' failed: " + detail::ExceptionText(std::current_exception()));
     }
   }
   // 4. UI events

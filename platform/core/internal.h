@@ -110,9 +110,7 @@ struct EngineAccess {
 
   // Graph
   static SceneObject* parentOf(const SceneObject& o) { return o.parent_; }
-  static std::vector<std::shared_ptr<SceneObject>>& childrenOf(SceneObject& o) {
-    return o.children_;
-  }
+  static std::vector<std::shared_ptr<SceneObject>>& childrenOf(SceneObject& o) { return o.children_; }
   static std::vector<std::shared_ptr<SceneObject>>& roots(Scene& s) { return s.roots_; }
   static void setLoaded(Scene& s, bool loaded) { s.loaded_ = loaded; }
   static void SetScene(SceneObject& o, Scene* s);  // subtree

@@ -13,8 +13,7 @@ namespace {
 std::atomic<uint64_t> gNextObjectId{1};
 
 Vec3f SafeDivide(Vec3f v, Vec3f s) {
-  return {s.x != 0.0f ? v.x / s.x : 0.0f, s.y != 0.0f ? v.y / s.y : 0.0f,
-          s.z != 0.0f ? v.z / s.z : 0.0f};
+  return {s.x != 0.0f ? v.x / s.x : 0.0f, s.y != 0.0f ? v.y / s.y : 0.0f, s.z != 0.0f ? v.z / s.z : 0.0f};
 }
 
 template <class F>
@@ -27,8 +26,7 @@ void Guard(SceneComponent& c, const char* hook, F&& f) {
   }
 }
 
-void CollectSubtree(const std::shared_ptr<SceneObject>& o,
-                    std::vector<std::shared_ptr<SceneObject>>& out) {
+void CollectSubtree(const std::shared_ptr<SceneObject>& o, std::vector<std::shared_ptr<SceneObject>>& out) {
   out.push_back(o);
   for (const auto& child : EngineAccess::childrenOf(*o)) CollectSubtree(child, out);
 }
@@ -80,8 +78,8 @@ std::string EngineAccess::Label(const SceneComponent& c) {
 
 bool EngineAccess::Desired(const SceneComponent& c) {
   const SceneObject* o = c.object_;
-  return c.alive_ && !c.destroying_ && o != nullptr && o->alive_ && !o->destroying_ &&
-         o->activeInHierarchy_ && o->scene_ != nullptr && o->scene_->loaded_;
+  return c.alive_ && !c.destroying_ && o != nullptr && o->alive_ && !o->destroying_ && o->activeInHierarchy_ &&
+         o->scene_ != nullptr && o->scene_->loaded_;
 }
 
 void EngineAccess::Register(SceneComponent& c) {
@@ -196,8 +194,12 @@ void EngineAccess::Attach(const std::shared_ptr<SceneObject>& o, Scene* scene, T
   RefreshSubtree(*o);
 }
 
-void EngineAccess::CallStart(SceneComponent& c) { Guard(c, "Start", [&] { c.Start(); }); }
-void EngineAccess::CallUpdate(SceneComponent& c) { Guard(c, "Update", [&] { c.Update(); }); }
+void EngineAccess::CallStart(SceneComponent& c) {
+  Guard(c, "Start", [&] { c.Start(); });
+}
+void EngineAccess::CallUpdate(SceneComponent& c) {
+  Guard(c, "Update", [&] { c.Update(); });
+}
 void EngineAccess::CallLateUpdate(SceneComponent& c) {
   Guard(c, "LateUpdate", [&] { c.LateUpdate(); });
 }
@@ -211,8 +213,7 @@ void EngineAccess::CallQuit(SceneComponent& c) {
 void EngineAccess::QueueDestroy(EngineObject& o) {
   if (!o.alive_ || o.destroyPending_) return;
   if (dynamic_cast<Transform*>(&o) != nullptr) {
-    Log::Error("Destroying a transform is not allowed; destroy its object '" + o.Name() +
-               "' instead");
+    Log::Error("Destroying a transform is not allowed; destroy its object '" + o.Name() + "' instead");
     return;
   }
   auto weak = o.weak_from_this();
@@ -232,15 +233,13 @@ void EngineAccess::DestroyNow(EngineObject& o) {
   } else if (auto* c = dynamic_cast<SceneComponent*>(&o)) {
     DestroyComponentNow(*c);
   } else if (dynamic_cast<Transform*>(&o) != nullptr) {
-    Log::Error("Destroying a transform is not allowed; destroy its object '" + o.Name() +
-               "' instead");
+    Log::Error("Destroying a transform is not allowed; destroy its object '" + o.Name() + "' instead");
   } else if (o.alive_) {
     o.alive_ = false;
     try {
       o.OnEngineDestroy();
     } catch (...) {
-      Log::Error("Exception while destroying '" + o.Name() +
-                 "': " + ExceptionText(std::current_exception()));
+      Log::Error("Exception while destroying '" + o.Name() + "': " + ExceptionText(std::current_exception()));
     }
   }
 }
@@ -437,9 +436,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   EngineAccess::RefreshSubtree(*self);
 }
 
-int Transform::childCount() const {
-  return owner_ ? static_cast<int>(owner_->children_.size()) : 0;
-}
+int Transform::childCount() const { return owner_ ? static_cast<int>(owner_->children_.size()) : 0; }
 
 Transform* Transform::GetChild(int index) const {
   if (owner_ == nullptr || index < 0 || index >= static_cast<int>(owner_->children_.size())) {
@@ -498,8 +495,7 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 }
 
 // ------------------------------------------------------------------ SceneObject
-SceneObject::SceneObject(std::string name)
-    : EngineObject(name), transform_(std::make_shared<Transform>()) {
+SceneObject::SceneObject(std::string name) : EngineObject(name), transform_(std::make_shared<Transform>()) {
   transform_->owner_ = this;
   transform_->SetName(std::move(name));
 }
@@ -528,8 +524,7 @@ std::shared_ptr<SceneObject> SceneObject::Create(std::string name, Transform* pa
 }
 
 namespace {
-std::shared_ptr<SceneObject> FindByName(const std::shared_ptr<SceneObject>& o,
-                                        std::string_view name) {
+std::shared_ptr<SceneObject> FindByName(const std::shared_ptr<SceneObject>& o, std::string_view name) {
   if (!o->activeInHierarchy()) return nullptr;
   if (o->Name() == name) return o;
   for (const auto& child : EngineAccess::childrenOf(*o)) {
@@ -587,14 +582,12 @@ std::shared_ptr<SceneComponent> SceneObject::AddComponent(std::shared_ptr<SceneC
 
 void SceneObject::RemoveComponent(SceneComponent& component) {
   if (component.object_ != this) {
-    throw std::invalid_argument("RemoveComponent: the component does not belong to '" + Name() +
-                                "'");
+    throw std::invalid_argument("RemoveComponent: the component does not belong to '" + Name() + "'");
   }
   EngineAccess::DestroyComponentNow(component);
 }
 
-void SceneObject::VisitSubtree(bool includeInactive,
-                               const std::function<bool(const SceneObject&)>& fn) const {
+void SceneObject::VisitSubtree(bool includeInactive, const std::function<bool(const SceneObject&)>& fn) const {
   // Returns false once fn asked to stop.
   std::function<bool(const SceneObject&)> walk = [&](const SceneObject& o) {
     if (!includeInactive && !o.activeInHierarchy_) return true;
@@ -610,8 +603,7 @@ void SceneObject::VisitSubtree(bool includeInactive,
 void DontDestroyOnLoad(SceneObject& object) {
   object.CheckAlive("DontDestroyOnLoad");
   if (EngineAccess::parentOf(object) != nullptr) {
-    Log::Warning("DontDestroyOnLoad only works for root objects; '" + object.Name() +
-                 "' has a parent");
+    Log::Warning("DontDestroyOnLoad only works for root objects; '" + object.Name() + "' has a parent");
     return;
   }
   auto& st = State();
@@ -624,8 +616,8 @@ void DontDestroyOnLoad(SceneObject& object) {
   EngineAccess::RefreshSubtree(object);
 }
 
-std::vector<std::shared_ptr<SceneComponent>> FindComponents(
-    const std::function<bool(const SceneComponent&)>& match, bool includeInactive) {
+std::vector<std::shared_ptr<SceneComponent>> FindComponents(const std::function<bool(const SceneComponent&)>& match,
+                                                            bool includeInactive) {
   std::vector<std::shared_ptr<SceneComponent>> out;
   for (Scene* s : SearchOrder()) {
     auto roots = s->GetRootObjects();
@@ -657,8 +649,6 @@ void SceneComponent::SetEnabled(bool enabled) {
   if (awake_) EngineAccess::Refresh(*this);
 }
 
-bool SceneComponent::isActiveAndEnabled() const {
-  return enabled_ && EngineAccess::Desired(*this);
-}
+bool SceneComponent::isActiveAndEnabled() const { return enabled_ && EngineAccess::Desired(*this); }
 
 }  // namespace engine

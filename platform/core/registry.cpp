@@ -47,15 +47,13 @@ bool ComponentRegistry::Add(ClassInfo info) {
     return false;
   }
   if (im.byType.count(info.type) != 0) {
-    Log::Error("Component class " + detail::Demangle(info.type.name()) +
-               " is registered already under another name");
+    Log::Error("Component class " + detail::Demangle(info.type.name()) + " is registered already under another name");
     return false;
   }
   for (size_t i = 0; i < info.fields.size(); ++i) {
     for (size_t j = i + 1; j < info.fields.size(); ++j) {
       if (info.fields[i].name == info.fields[j].name) {
-        Log::Error("Component class '" + info.name + "' names the field '" + info.fields[i].name +
-                   "' twice");
+        Log::Error("Component class '" + info.name + "' names the field '" + info.fields[i].name + "' twice");
         return false;
       }
     }
@@ -99,15 +97,13 @@ std::shared_ptr<SceneComponent> ComponentRegistry::Create(std::string_view name)
   return info->create();
 }
 
-void ComponentRegistry::RegisterEnumNames(std::type_index type,
-                                          std::vector<std::pair<std::string, int64_t>> names) {
+void ComponentRegistry::RegisterEnumNames(std::type_index type, std::vector<std::pair<std::string, int64_t>> names) {
   auto& im = impl();
   std::lock_guard lock(im.mutex);
   im.enums[type] = std::move(names);
 }
 
-const std::vector<std::pair<std::string, int64_t>>* ComponentRegistry::EnumNames(
-    std::type_index type) const {
+const std::vector<std::pair<std::string, int64_t>>* ComponentRegistry::EnumNames(std::type_index type) const {
   auto& im = impl();
   std::lock_guard lock(im.mutex);
   auto it = im.enums.find(type);

@@ -113,8 +113,7 @@ void NestedRoutineWait::await_resume() {
   }
 }
 
-std::coroutine_handle<> RoutinePromise::FinalAwaiter::await_suspend(
-    std::coroutine_handle<RoutinePromise> h) noexcept {
+std::coroutine_handle<> RoutinePromise::FinalAwaiter::await_suspend(std::coroutine_handle<RoutinePromise> h) noexcept {
   RoutinePromise& p = h.promise();
   if (p.continuation) {
     if (p.state) {
@@ -164,12 +163,8 @@ RoutineWait RoutinePromise::await_transform(const RoutineHandle& other) {
   return RoutineWait{[other] { return !other.IsRunning(); }};
 }
 
-NestedRoutineWait RoutinePromise::await_transform(FrameRoutine&& inner) {
-  return NestedRoutineWait{inner.handle()};
-}
-NestedRoutineWait RoutinePromise::await_transform(FrameRoutine& inner) {
-  return NestedRoutineWait{inner.handle()};
-}
+NestedRoutineWait RoutinePromise::await_transform(FrameRoutine&& inner) { return NestedRoutineWait{inner.handle()}; }
+NestedRoutineWait RoutinePromise::await_transform(FrameRoutine& inner) { return NestedRoutineWait{inner.handle()}; }
 
 }  // namespace detail
 
@@ -188,8 +183,7 @@ RoutineHandle SceneComponent::StartRoutine(FrameRoutine routine) {
   if (!routine.valid()) throw std::invalid_argument("StartRoutine: empty routine");
   if (routine.done()) return {};
   if (!EngineAccess::Desired(*this)) {
-    Log::Error("Routine couldn't be started because " + EngineAccess::Label(*this) +
-               " is not on an active object");
+    Log::Error("Routine couldn't be started because " + EngineAccess::Label(*this) + " is not on an active object");
     return {};
   }
   auto s = std::make_shared<RoutineState>();

@@ -16,9 +16,7 @@ constexpr const char* kSceneFormat = "vesko-scene";
 constexpr const char* kTemplateFormat = "vesko-template";
 constexpr int kVersion = 1;
 
-[[noreturn]] void Fail(const std::string& where, const std::string& what) {
-  throw SceneFileError(where + ": " + what);
-}
+[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw SceneFileError(where + ": " + what); }
 
 // ------------------------------------------------------------------ saving
 struct SaveContext {
@@ -408,8 +406,7 @@ std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const 
           const FieldInfo* f = info->FindField(it.key());
           const std::string fw = cw + "." + it.key();
           if (f == nullptr) {
-            Log::Warning(ctx.origin + ": " + fw + ": '" + type + "' has no field '" + it.key() +
-                         "'; ignored");
+            Log::Warning(ctx.origin + ": " + fw + ": '" + type + "' has no field '" + it.key() + "'; ignored");
             continue;
           }
           DecodeValue(*f->type, f->access(*c), it.value(), ctx, fw);
@@ -472,8 +469,7 @@ void ResolveRefs(LoadContext& ctx) {
       }
     }
     if (!r.type->refSet(r.target, target)) {
-      Fail(r.where, "the referenced " +
-                        std::string(r.type->kind == FieldKind::ObjectRef ? "object" : "component") +
+      Fail(r.where, "the referenced " + std::string(r.type->kind == FieldKind::ObjectRef ? "object" : "component") +
                         " has the wrong class");
     }
   }
@@ -550,9 +546,7 @@ std::string SaveText(const Scene& scene) {
   return doc.dump(2) + "\n";
 }
 
-void SaveFile(const Scene& scene, const std::filesystem::path& file) {
-  WriteFileAtomically(file, SaveText(scene));
-}
+void SaveFile(const Scene& scene, const std::filesystem::path& file) { WriteFileAtomically(file, SaveText(scene)); }
 
 std::shared_ptr<SceneObject> InstantiateText(std::string_view text, Transform* parent, std::string_view origin) {
   LoadContext ctx;

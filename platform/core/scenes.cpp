@@ -86,8 +86,7 @@ const detail::RegisteredScene* FindRegistered(std::string_view name) {
   return nullptr;
 }
 
-void Request(std::string name, std::function<void(Scene&)> build,
-             std::shared_ptr<ManualAsyncOperation> op) {
+void Request(std::string name, std::function<void(Scene&)> build, std::shared_ptr<ManualAsyncOperation> op) {
   auto& st = State();
   if (!op && !st.inFrame) {
     detail::PerformLoad(name, build);
@@ -116,8 +115,7 @@ void AsyncOperation::MarkDone() {
     try {
       cb();
     } catch (...) {
-      Log::Error("Exception in an operation's completion callback: " +
-                 detail::ExceptionText(std::current_exception()));
+      Log::Error("Exception in an operation's completion callback: " + detail::ExceptionText(std::current_exception()));
     }
   }
 }

@@ -36,8 +36,7 @@ void RunGuarded(std::function<void()>& fn) {
   try {
     fn();
   } catch (...) {
-    Log::Error("Exception in a task continuation: " +
-               detail::ExceptionText(std::current_exception()));
+    Log::Error("Exception in a task continuation: " + detail::ExceptionText(std::current_exception()));
   }
 }
 
@@ -61,13 +60,11 @@ void FireDueTimers() {
   std::vector<Timer> due;
   {
     std::lock_guard lock(c.mutex);
-    auto it = std::stable_partition(c.timers.begin(), c.timers.end(),
-                                    [now](const Timer& t) { return t.due > now; });
+    auto it = std::stable_partition(c.timers.begin(), c.timers.end(), [now](const Timer& t) { return t.due > now; });
     due.assign(std::make_move_iterator(it), std::make_move_iterator(c.timers.end()));
     c.timers.erase(it, c.timers.end());
   }
-  std::stable_sort(due.begin(), due.end(),
-                   [](const Timer& a, const Timer& b) { return a.due < b.due; });
+  std::stable_sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
   for (auto& t : due) RunGuarded(t.fire);
 }
 }  // namespace
@@ -178,8 +175,7 @@ void TaskStateBase::AddContinuation(std::function<void()> fn) {
   ScheduleContinuation(std::move(fn));
 }
 
-bool TaskStateBase::TryComplete(TaskStatus status, std::exception_ptr error,
-                                const std::function<void()>& store) {
+bool TaskStateBase::TryComplete(TaskStatus status, std::exception_ptr error, const std::function<void()>& store) {
   std::vector<std::function<void()>> continuations;
   {
     std::lock_guard lock(mutex_);
@@ -322,14 +318,11 @@ void CancellationToken::Unregister(int id) const {
   std::erase_if(state_->callbacks, [id](const auto& p) { return p.first == id; });
 }
 
-CancellationTokenSource::CancellationTokenSource()
-    : state_(std::make_shared<detail::CancelState>()) {}
+CancellationTokenSource::CancellationTokenSource() : state_(std::make_shared<detail::CancelState>()) {}
 
-CancellationTokenSource::CancellationTokenSource(int millisecondsLimit)
-    : CancellationTokenSource() {
+CancellationTokenSource::CancellationTokenSource(int millisecondsLimit) : CancellationTokenSource() {
   if (millisecondsLimit < -1) {
-    throw std::invalid_argument("CancellationTokenSource: time limit " +
-                                std::to_string(millisecondsLimit) +
+    throw std::invalid_argument("CancellationTokenSource: time limit " + std::to_string(millisecondsLimit) +
                                 " ms is below -1 (-1 means no limit)");
   }
   if (millisecondsLimit == 0) {
@@ -369,8 +362,7 @@ Task<void> Delay(int milliseconds, CancellationToken token) {
   }
   uint64_t timer = 0;
   if (milliseconds >= 0) {
-    timer = AddTimer(Clock::now() + std::chrono::milliseconds(milliseconds),
-                     [tcs]() mutable { tcs.TrySetResult(); });
+    timer = AddTimer(Clock::now() + std::chrono::milliseconds(milliseconds), [tcs]() mutable { tcs.TrySetResult(); });
   }
   if (token.CanBeCanceled()) {
     const int reg = token.Register([tcs, timer]() mutable {

@@ -160,15 +160,13 @@ Quatf Quatf::Slerp(Quatf a, Quatf b, float t) {
   const float s = std::sin(theta);
   const float wa = std::sin((1.0f - t) * theta) / s;
   const float wb = std::sin(t * theta) / s;
-  return Normalize({a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb,
-                    a.w * wa + b.w * wb});
+  return Normalize({a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
 }
 
 Quatf Quatf::Lerp(Quatf a, Quatf b, float t) {
   t = Mathf::Clamp01(t);
   if (Dot(a, b) < 0.0f) b = {-b.x, -b.y, -b.z, -b.w};
-  return Normalize({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                    a.w + (b.w - a.w) * t});
+  return Normalize({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
 }
 
 namespace {
@@ -206,10 +204,8 @@ Vec3f Quatf::eulerAngles() const {
 }
 
 Quatf operator*(Quatf a, Quatf b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-          a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-          a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+          a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Vec3f operator*(Quatf q, Vec3f v) {
@@ -224,8 +220,7 @@ Vec3f operator*(Quatf q, Vec3f v) {
 
 ColorRGBA ColorRGBA::Lerp(ColorRGBA a, ColorRGBA b, float t) {
   t = Mathf::Clamp01(t);
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-          a.a + (b.a - a.a) * t};
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
 // ---------------------------------------------------------------- Mat4f
@@ -250,9 +245,15 @@ Mat4f Mat4f::Translate(Vec3f t) {
 Mat4f Mat4f::Rotate(Quatf q) {
   Mat4f r;
   const Vec3f cx = q * Vec3f::right(), cy = q * Vec3f::up(), cz = q * Vec3f::forward();
-  r(0, 0) = cx.x; r(1, 0) = cx.y; r(2, 0) = cx.z;
-  r(0, 1) = cy.x; r(1, 1) = cy.y; r(2, 1) = cy.z;
-  r(0, 2) = cz.x; r(1, 2) = cz.y; r(2, 2) = cz.z;
+  r(0, 0) = cx.x;
+  r(1, 0) = cx.y;
+  r(2, 0) = cx.z;
+  r(0, 1) = cy.x;
+  r(1, 1) = cy.y;
+  r(2, 1) = cy.z;
+  r(0, 2) = cz.x;
+  r(1, 2) = cz.y;
+  r(2, 2) = cz.z;
   return r;
 }
 
@@ -317,12 +318,9 @@ bool operator==(const Mat4f& a, const Mat4f& b) {
 namespace Mathf {
 bool Approximately(float a, float b) {
   return std::fabs(b - a) <
-         std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)),
-                  std::numeric_limits<float>::epsilon() * 8.0f);
+         std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<float>::epsilon() * 8.0f);
 }
-float Repeat(float t, float length) {
-  return Clamp(t - std::floor(t / length) * length, 0.0f, length);
-}
+float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
 float DeltaAngle(float current, float target) {
   float d = Repeat(target - current, 360.0f);
   if (d > 180.0f) d -= 360.0f;
@@ -330,14 +328,10 @@ float DeltaAngle(float current, float target) {
 }
 }  // namespace Mathf
 
-bool ApproxEqual(Vec2f a, Vec2f b, float eps) {
-  return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps;
-}
+bool ApproxEqual(Vec2f a, Vec2f b, float eps) { return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps; }
 bool ApproxEqual(Vec3f a, Vec3f b, float eps) {
   return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps;
 }
-bool ApproxEqual(Quatf a, Quatf b, float eps) {
-  return std::fabs(std::fabs(Quatf::Dot(a, b)) - 1.0f) <= eps;
-}
+bool ApproxEqual(Quatf a, Quatf b, float eps) { return std::fabs(std::fabs(Quatf::Dot(a, b)) - 1.0f) <= eps; }
 
 }  // namespace engine

@@ -78,9 +78,7 @@ struct Vec3f {
   float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
   static float Dot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-  static Vec3f Cross(Vec3f a, Vec3f b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-  }
+  static Vec3f Cross(Vec3f a, Vec3f b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
   static Vec3f Scale(Vec3f a, Vec3f b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
   static float Distance(Vec3f a, Vec3f b);
   static Vec3f Lerp(Vec3f a, Vec3f b, float t);  // t clamped to [0, 1]
@@ -118,9 +116,7 @@ inline Vec4f operator-(Vec4f a) { return {-a.x, -a.y, -a.z, -a.w}; }
 inline Vec4f operator*(Vec4f a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
 inline Vec4f operator*(float s, Vec4f a) { return a * s; }
 inline Vec4f operator/(Vec4f a, float s) { return {a.x / s, a.y / s, a.z / s, a.w / s}; }
-inline bool operator==(Vec4f a, Vec4f b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-}
+inline bool operator==(Vec4f a, Vec4f b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 inline bool operator!=(Vec4f a, Vec4f b) { return !(a == b); }
 
 // ---------------------------------------------------------------- Quatf
@@ -153,9 +149,7 @@ struct Quatf {
 // Composition: (a * b) rotates by b first, then by a.
 Quatf operator*(Quatf a, Quatf b);
 Vec3f operator*(Quatf q, Vec3f v);
-inline bool operator==(Quatf a, Quatf b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-}
+inline bool operator==(Quatf a, Quatf b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 inline bool operator!=(Quatf a, Quatf b) { return !(a == b); }
 
 // ---------------------------------------------------------------- ColorRGBA
@@ -170,30 +164,20 @@ struct ColorRGBA {
   static ColorRGBA Lerp(ColorRGBA a, ColorRGBA b, float t);  // t clamped
 };
 
-inline ColorRGBA operator+(ColorRGBA a, ColorRGBA b) {
-  return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
-}
-inline ColorRGBA operator-(ColorRGBA a, ColorRGBA b) {
-  return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a};
-}
-inline ColorRGBA operator*(ColorRGBA a, ColorRGBA b) {
-  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
+inline ColorRGBA operator+(ColorRGBA a, ColorRGBA b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
+inline ColorRGBA operator-(ColorRGBA a, ColorRGBA b) { return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a}; }
+inline ColorRGBA operator*(ColorRGBA a, ColorRGBA b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 inline ColorRGBA operator*(ColorRGBA a, float s) { return {a.r * s, a.g * s, a.b * s, a.a * s}; }
 inline ColorRGBA operator*(float s, ColorRGBA a) { return a * s; }
 inline ColorRGBA operator/(ColorRGBA a, float s) { return {a.r / s, a.g / s, a.b / s, a.a / s}; }
-inline bool operator==(ColorRGBA a, ColorRGBA b) {
-  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
+inline bool operator==(ColorRGBA a, ColorRGBA b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 inline bool operator!=(ColorRGBA a, ColorRGBA b) { return !(a == b); }
 
 // ---------------------------------------------------------------- RectF
 struct RectF {
   float x = 0, y = 0, width = 0, height = 0;
 
-  static RectF MinMax(float xMin, float yMin, float xMax, float yMax) {
-    return {xMin, yMin, xMax - xMin, yMax - yMin};
-  }
+  static RectF MinMax(float xMin, float yMin, float xMax, float yMax) { return {xMin, yMin, xMax - xMin, yMax - yMin}; }
   float xMin() const { return width < 0 ? x + width : x; }
   float xMax() const { return width < 0 ? x : x + width; }
   float yMin() const { return height < 0 ? y + height : y; }
@@ -202,9 +186,7 @@ struct RectF {
   Vec2f size() const { return {width, height}; }
   Vec2f center() const { return {x + width / 2.0f, y + height / 2.0f}; }
   // Inclusive of the minimum edges, exclusive of the maximum edges.
-  bool Contains(Vec2f p) const {
-    return p.x >= xMin() && p.x < xMax() && p.y >= yMin() && p.y < yMax();
-  }
+  bool Contains(Vec2f p) const { return p.x >= xMin() && p.x < xMax() && p.y >= yMin() && p.y < yMax(); }
   bool Overlaps(const RectF& o) const {
     return o.xMax() > xMin() && o.xMin() < xMax() && o.yMax() > yMin() && o.yMin() < yMax();
   }

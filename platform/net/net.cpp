@@ -1,11 +1,11 @@
 #include "platform/net/net.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,9 +37,7 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && Lower(a) == Lower(b);
-}
+bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && Lower(a) == Lower(b); }
 
 // RFC 9110 token characters (methods and header names).
 bool IsToken(std::string_view s) {
@@ -62,9 +60,8 @@ std::string_view Trim(std::string_view s) {
 
 // Headers that decide message framing or the connection itself; letting a
 // caller set them would corrupt the exchange or the connections that follow.
-constexpr std::string_view kReservedHeaders[] = {"content-length", "transfer-encoding", "connection",
-                                                 "expect",         "upgrade",           "te",
-                                                 "trailer",        "keep-alive"};
+constexpr std::string_view kReservedHeaders[] = {
+    "content-length", "transfer-encoding", "connection", "expect", "upgrade", "te", "trailer", "keep-alive"};
 
 constexpr const char* kUserAgent = "Vesko-Engine/1.0";
 
@@ -144,7 +141,10 @@ struct HttpRequest::State {
   std::string hookError;
   bool retried = false;
 
-  ~State() { ReleaseTransfer(); DropTempFile(); }
+  ~State() {
+    ReleaseTransfer();
+    DropTempFile();
+  }
 
   void ReleaseTransfer() {
     if (easy != nullptr) {
@@ -370,12 +370,14 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
 // literals without their brackets.
 std::string ConnectingHost(CURL* easy) {
   char* effective = nullptr;
-  if (easy == nullptr || curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || effective == nullptr)
+  if (easy == nullptr || curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK ||
+      effective == nullptr)
     return {};
   std::string host;
   if (CURLU* u = curl_url()) {
     char* h = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, effective, 0) == CURLUE_OK && curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK) {
+    if (curl_url_set(u, CURLUPART_URL, effective, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK) {
       host = h;
       curl_free(h);
     }
@@ -473,7 +475,8 @@ void HttpClient::Impl::Start(const StatePtr& s) {
     return;
   }
   if (s->httpsOnly && scheme != "https") {
-    s->Fail(HttpRequestResult::ConnectionError, "URL scheme \"" + scheme + "\" refused: this request allows only https");
+    s->Fail(HttpRequestResult::ConnectionError,
+            "URL scheme \"" + scheme + "\" refused: this request allows only https");
     Complete(s);
     return;
   }
@@ -499,7 +502,8 @@ void HttpClient::Impl::Start(const StatePtr& s) {
     s->file = fdopen(fd, "wb");
     if (s->file == nullptr) {
       ::close(fd);
-      s->Fail(HttpRequestResult::DataProcessingError, std::string("cannot open download file: ") + std::strerror(errno));
+      s->Fail(HttpRequestResult::DataProcessingError,
+              std::string("cannot open download file: ") + std::strerror(errno));
       Complete(s);
       return;
     }
@@ -563,15 +567,19 @@ void HttpClient::Impl::Start(const StatePtr& s) {
     // "Name;" is curl's way of sending a header with an empty value.
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     curl_slist* next = curl_slist_append(s->headerList, line.c_str());
-    if (next == nullptr) rc = CURLE_OUT_OF_MEMORY;
-    else s->headerList = next;
+    if (next == nullptr)
+      rc = CURLE_OUT_OF_MEMORY;
+    else
+      s->headerList = next;
   }
   // No form-encoding guess for bodies, and no 100-continue round trip.
   for (const char* line : {hasContentType ? nullptr : "Content-Type:", "Expect:"}) {
     if (line == nullptr || !sendsBody) continue;
     curl_slist* next = curl_slist_append(s->headerList, line);
-    if (next == nullptr) rc = CURLE_OUT_OF_MEMORY;
-    else s->headerList = next;
+    if (next == nullptr)
+      rc = CURLE_OUT_OF_MEMORY;
+    else
+      s->headerList = next;
   }
   if (s->headerList != nullptr) set(CURLOPT_HTTPHEADER, s->headerList);
 
@@ -737,7 +745,8 @@ void HttpRequest::SetRequestHeader(std::string_view name, std::string_view value
   const std::string lower = Lower(name);
   for (std::string_view reserved : kReservedHeaders) {
     if (lower == reserved)
-      throw std::invalid_argument("HTTP header \"" + std::string(name) + "\" is managed by the client and cannot be set");
+      throw std::invalid_argument("HTTP header \"" + std::string(name) +
+                                  "\" is managed by the client and cannot be set");
   }
   for (auto& [n, v] : s_->headers) {
     if (EqualsNoCase(n, name)) {
@@ -881,8 +890,7 @@ void HttpClient::Poll(int waitMs) {
   if (m.inPoll) return;
   m.inPoll = true;
   m.StartQueued();
-  if (waitMs > 0 && !m.running.empty() && m.completed.empty())
-    curl_multi_poll(m.multi, nullptr, 0, waitMs, nullptr);
+  if (waitMs > 0 && !m.running.empty() && m.completed.empty()) curl_multi_poll(m.multi, nullptr, 0, waitMs, nullptr);
   // A request sent from a completion callback starts within this same call:
   // in a frame-paced loop a chain of requests (each sent when the last one
   // ends) would otherwise lose a frame per link. The next round starts it and
@@ -894,7 +902,7 @@ void HttpClient::Poll(int waitMs) {
     if (!m.running.empty()) m.Perform();
     m.StartQueued();  // slots freed by finished transfers go out at once
     if (m.completed.empty() || round == kMaxRounds) break;
-    m.RunCallbacks();  // catches what callbacks throw
+    m.RunCallbacks();                 // catches what callbacks throw
     if (m.StartQueued() == 0) break;  // the callbacks sent nothing that could start
   }
   m.inPoll = false;

@@ -123,11 +123,11 @@ class HttpRequest final : public HttpRequestBase {
   float Progress() const override;  // download progress 0..1 (1 when done)
   bool isSent() const;
   HttpRequestResult result() const;
-  long responseCode() const;  // 0 until a status line has arrived
+  long responseCode() const;         // 0 until a status line has arrived
   const std::string& error() const;  // empty unless result() is an error
   const std::string& text() const;   // the body as received (UTF-8 by convention)
   std::span<const uint8_t> bytes() const;
-  std::string responseHeader(std::string_view name) const;  // case-insensitive; last value; "" if none
+  std::string responseHeader(std::string_view name) const;                 // case-insensitive; last value; "" if none
   const std::multimap<std::string, std::string>& responseHeaders() const;  // names lower-cased
   uint64_t downloadedBytes() const;
 
@@ -173,9 +173,9 @@ class HttpClient {
   void SetMaxConcurrentTransfers(int n);
   int maxConcurrentTransfers() const;
 
-  int activeTransfers() const;   // started and not finished
-  int queuedTransfers() const;   // sent, waiting for a free slot
-  bool idle() const;             // nothing running, queued or waiting for callbacks
+  int activeTransfers() const;  // started and not finished
+  int queuedTransfers() const;  // sent, waiting for a free slot
+  bool idle() const;            // nothing running, queued or waiting for callbacks
 
   // Aborts everything, drops pending callbacks and closes cached connections.
   void AbortAll();

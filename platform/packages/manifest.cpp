@@ -32,8 +32,8 @@ uint64_t NeedUnsigned(const nlohmann::json& j, const char* key, const std::strin
 bool PackageManifest::IsSafeName(std::string_view n) {
   if (n.empty() || n.size() > 128 || n == "." || n == "..") return false;
   for (char c : n) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-              c == '-';
+    bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;

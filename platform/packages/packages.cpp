@@ -268,9 +268,7 @@ struct AssetPackage::Impl {
   fs::path BundleCacheDir() const { return CacheRoot() / "bundles"; }
   fs::path ManifestCacheDir() const { return CacheRoot() / "manifests"; }
 
-  bool Hosted() const {
-    return self->mode_ == PlayMode::HostPlayMode || self->mode_ == PlayMode::WebPlayMode;
-  }
+  bool Hosted() const { return self->mode_ == PlayMode::HostPlayMode || self->mode_ == PlayMode::WebPlayMode; }
 
   void AddJob(std::shared_ptr<PackageOperation> op, std::function<bool()> step) {
     if (op) op->SetStatusProcessing();
@@ -367,9 +365,9 @@ struct AssetPackage::Impl {
     slot.bundle = slot.request->assetBundle();
     if (!slot.bundle) {
       slot.failed = true;
-      slot.error = "failed to load bundle " + name + ": " +
-                   (slot.request->error().empty() ? std::string("content CRC mismatch or corrupt file")
-                                                  : slot.request->error());
+      slot.error =
+          "failed to load bundle " + name + ": " +
+          (slot.request->error().empty() ? std::string("content CRC mismatch or corrupt file") : slot.request->error());
     }
     slot.request.reset();
     if (slot.stream) slot.stream->Close();
@@ -1208,8 +1206,8 @@ std::shared_ptr<AssetLoadHandle> AssetPackage::LoadAssetAsync(std::string_view l
     std::erase_if(impl_->handles, [](const std::weak_ptr<AssetLoadHandle>& w) { return w.expired(); });
   impl_->handles.push_back(h);
   if (!impl_->locations.count(h->address())) {
-    AssetPackageManager::Log(LogLevel::Warning, "LoadAssetAsync: location not found in package " + name_ + ": " +
-                                                    h->address());
+    AssetPackageManager::Log(LogLevel::Warning,
+                             "LoadAssetAsync: location not found in package " + name_ + ": " + h->address());
     h->Complete(nullptr, "location not found in the active manifest: " + h->address());
     return h;
   }
@@ -1221,16 +1219,16 @@ std::shared_ptr<AssetLoadHandle> AssetPackage::LoadAssetAsync(std::string_view l
   return h;
 }
 
-std::shared_ptr<SceneLoadHandle> AssetPackage::LoadSceneAsync(std::string_view location, bool single,
-                                                              bool suspendLoad, uint32_t priority) {
+std::shared_ptr<SceneLoadHandle> AssetPackage::LoadSceneAsync(std::string_view location, bool single, bool suspendLoad,
+                                                              uint32_t priority) {
   RequireStarted("LoadSceneAsync");
   auto h = std::make_shared<SceneLoadHandle>(std::string(location), !suspendLoad);
   Impl::PendingScene s{h, single, nullptr, nullptr, nullptr, false};
   if (impl_->locations.count(h->address())) {
     s.assetHandle = LoadAssetAsync(location, AssetKind::SceneAsset, priority);
   } else {
-    AssetPackageManager::Log(LogLevel::Warning, "LoadSceneAsync: location not found in package " + name_ + ": " +
-                                                    h->address());
+    AssetPackageManager::Log(LogLevel::Warning,
+                             "LoadSceneAsync: location not found in package " + name_ + ": " + h->address());
   }
   impl_->scenes.push_back(std::move(s));
   return h;

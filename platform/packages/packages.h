@@ -156,7 +156,8 @@ struct PackageManifest {
   static PackageManifest FromText(std::string_view text);
 
   static std::string VersionFileName(std::string_view packageName);  // "<name>.version"
-  static std::string ManifestFileName(std::string_view packageName, std::string_view version);  // "<name>_<version>.json"
+  static std::string ManifestFileName(std::string_view packageName,
+                                      std::string_view version);  // "<name>_<version>.json"
   // Versions and file names: 1..128 of [A-Za-z0-9._-], not "." or "..".
   static bool IsSafeName(std::string_view name);
 };

@@ -72,58 +72,58 @@ enum class BindingKind : int { None = 2, Slow = 32, Fast = 1024 };
 
 // Kind flags of a script value, and the masks the dispatching wrappers use.
 enum class ScriptValueKind : int {
-    NullOrUndefined = 1,
-    Number = 4,
-    Text = 8,
-    HostObject = 32,
-    Function = 256,
+  NullOrUndefined = 1,
+  Number = 4,
+  Text = 8,
+  HostObject = 32,
+  Function = 256,
 };
 inline constexpr int kMaskText = 9;        // text, null or undefined
 inline constexpr int kMaskNumber = 4;      // number
 inline constexpr int kMaskCallback = 289;  // function, host object, null or undefined
 
 struct MemberEntry {
-    std::string entryName;
-    bool isStatic = false;
-    MemberKind memberKind = MemberKind::Method;
-    BindingKind bindingKind = BindingKind::Fast;
-    ConstructorWrapperCallback constructorCallback = nullptr;
-    WrapperCallback methodCallback = nullptr;
-    WrapperCallback getterCallback = nullptr;
-    WrapperCallback setterCallback = nullptr;
+  std::string entryName;
+  bool isStatic = false;
+  MemberKind memberKind = MemberKind::Method;
+  BindingKind bindingKind = BindingKind::Fast;
+  ConstructorWrapperCallback constructorCallback = nullptr;
+  WrapperCallback methodCallback = nullptr;
+  WrapperCallback getterCallback = nullptr;
+  WrapperCallback setterCallback = nullptr;
 };
 
 // Entries in the order they were added, found by exact (byte-wise) key.
 class MemberEntries {
-public:
-    using Item = std::pair<std::string, MemberEntry>;
+ public:
+  using Item = std::pair<std::string, MemberEntry>;
 
-    // A key is added once; a second Add of the same key throws
-    // std::logic_error (a table's keys are distinct by construction).
-    void Add(std::string key, MemberEntry entry);
-    const MemberEntry* Find(std::string_view key) const;
-    std::size_t size() const noexcept { return items_.size(); }
-    bool empty() const noexcept { return items_.empty(); }
-    const Item& operator[](std::size_t i) const { return items_.at(i); }
-    std::vector<Item>::const_iterator begin() const noexcept { return items_.begin(); }
-    std::vector<Item>::const_iterator end() const noexcept { return items_.end(); }
+  // A key is added once; a second Add of the same key throws
+  // std::logic_error (a table's keys are distinct by construction).
+  void Add(std::string key, MemberEntry entry);
+  const MemberEntry* Find(std::string_view key) const;
+  std::size_t size() const noexcept { return items_.size(); }
+  bool empty() const noexcept { return items_.empty(); }
+  const Item& operator[](std::size_t i) const { return items_.at(i); }
+  std::vector<Item>::const_iterator begin() const noexcept { return items_.begin(); }
+  std::vector<Item>::const_iterator end() const noexcept { return items_.end(); }
 
-private:
-    std::vector<Item> items_;
-    std::unordered_map<std::string, std::size_t> index_;
+ private:
+  std::vector<Item> items_;
+  std::unordered_map<std::string, std::size_t> index_;
 };
 
 struct MemberTable {
-    bool bitwiseCopy = false;
-    MemberEntries entries;
+  bool bitwiseCopy = false;
+  MemberEntries entries;
 
-    // Builders that derive the key from the member: ".ctor", the name, or the
-    // name + "_static"; every entry they add is BindingKind::Fast.
-    MemberTable& AddConstructor(ConstructorWrapperCallback callback);
-    MemberTable& AddMethod(std::string name, WrapperCallback callback);
-    MemberTable& AddStaticMethod(std::string name, WrapperCallback callback);
-    MemberTable& AddProperty(std::string name, WrapperCallback getter, WrapperCallback setter = nullptr);
-    MemberTable& AddStaticProperty(std::string name, WrapperCallback getter, WrapperCallback setter = nullptr);
+  // Builders that derive the key from the member: ".ctor", the name, or the
+  // name + "_static"; every entry they add is BindingKind::Fast.
+  MemberTable& AddConstructor(ConstructorWrapperCallback callback);
+  MemberTable& AddMethod(std::string name, WrapperCallback callback);
+  MemberTable& AddStaticMethod(std::string name, WrapperCallback callback);
+  MemberTable& AddProperty(std::string name, WrapperCallback getter, WrapperCallback setter = nullptr);
+  MemberTable& AddStaticProperty(std::string name, WrapperCallback getter, WrapperCallback setter = nullptr);
 };
 
 using MemberTableGetter = MemberTable (*)();
@@ -131,9 +131,9 @@ using MemberTableGetter = MemberTable (*)();
 // ------------------------------------------------------------------ types
 
 enum class TypeKind {
-    Class,   // reference semantics: one script object per host object
-    Value,   // crosses as a copy
-    Static,  // members only, never instantiated (a tag type)
+  Class,   // reference semantics: one script object per host object
+  Value,   // crosses as a copy
+  Static,  // members only, never instantiated (a tag type)
 };
 
 struct TypeInfo;
@@ -142,50 +142,50 @@ namespace detail {
 struct HostRecord;
 // Element access of list-like host objects (byte arrays, lists).
 struct IndexerOps {
-    uint32_t (*length)(const HostRecord&);
-    v8::Local<v8::Value> (*get)(v8::Isolate*, const HostRecord&, uint32_t, int envIdx);
-    // Throws on an index out of range.
-    void (*set)(v8::Isolate*, const HostRecord&, uint32_t, v8::Local<v8::Value>, int envIdx);
+  uint32_t (*length)(const HostRecord&);
+  v8::Local<v8::Value> (*get)(v8::Isolate*, const HostRecord&, uint32_t, int envIdx);
+  // Throws on an index out of range.
+  void (*set)(v8::Isolate*, const HostRecord&, uint32_t, v8::Local<v8::Value>, int envIdx);
 };
 }  // namespace detail
 
 struct TypeInfo {
-    std::string fullName;   // "Engine.SceneObject"
-    std::string shortName;  // "SceneObject"
-    TypeKind kind = TypeKind::Class;
-    const TypeInfo* base = nullptr;
-    void* (*toBase)(void*) = nullptr;  // pointer as this type -> pointer as base
-    const std::type_info* cppType = nullptr;
-    // Engine objects (EngineObject and everything derived from it).
-    bool engineObject = false;
-    void* (*fromEngineObject)(EngineObject*) = nullptr;
-    bool (*isInstance)(const EngineObject*) = nullptr;
-    std::shared_ptr<EngineObject> (*createDefault)() = nullptr;  // for AddComponent(type)
-    // Members the binding layer gives the type itself (containers, delegates,
-    // tasks); an environment's registered getter takes precedence.
-    MemberTableGetter builtinTable = nullptr;
-    const detail::IndexerOps* indexer = nullptr;
+  std::string fullName;   // "Engine.SceneObject"
+  std::string shortName;  // "SceneObject"
+  TypeKind kind = TypeKind::Class;
+  const TypeInfo* base = nullptr;
+  void* (*toBase)(void*) = nullptr;  // pointer as this type -> pointer as base
+  const std::type_info* cppType = nullptr;
+  // Engine objects (EngineObject and everything derived from it).
+  bool engineObject = false;
+  void* (*fromEngineObject)(EngineObject*) = nullptr;
+  bool (*isInstance)(const EngineObject*) = nullptr;
+  std::shared_ptr<EngineObject> (*createDefault)() = nullptr;  // for AddComponent(type)
+  // Members the binding layer gives the type itself (containers, delegates,
+  // tasks); an environment's registered getter takes precedence.
+  MemberTableGetter builtinTable = nullptr;
+  const detail::IndexerOps* indexer = nullptr;
 
-    bool DerivesFrom(const TypeInfo* other) const noexcept {
-        for (const TypeInfo* t = this; t; t = t->base)
-            if (t == other) return true;
-        return false;
+  bool DerivesFrom(const TypeInfo* other) const noexcept {
+    for (const TypeInfo* t = this; t; t = t->base)
+      if (t == other) return true;
+    return false;
+  }
+  const TypeInfo* root() const noexcept {
+    const TypeInfo* t = this;
+    while (t->base) t = t->base;
+    return t;
+  }
+  // `p` as this type -> as `target`; nullptr when target is no base.
+  void* CastTo(void* p, const TypeInfo* target) const noexcept {
+    const TypeInfo* t = this;
+    while (t != target) {
+      if (!t->base) return nullptr;
+      p = t->toBase(p);
+      t = t->base;
     }
-    const TypeInfo* root() const noexcept {
-        const TypeInfo* t = this;
-        while (t->base) t = t->base;
-        return t;
-    }
-    // `p` as this type -> as `target`; nullptr when target is no base.
-    void* CastTo(void* p, const TypeInfo* target) const noexcept {
-        const TypeInfo* t = this;
-        while (t != target) {
-            if (!t->base) return nullptr;
-            p = t->toBase(p);
-            t = t->base;
-        }
-        return p;
-    }
+    return p;
+  }
 };
 
 // Declares a host type to the binding layer. Specialise through the macros
@@ -197,32 +197,32 @@ struct TypeInfo {
 template <class T>
 struct ScriptTypeTraits;
 
-#define ENGINE_SCRIPT_CLASS(Type, Name, BaseType)                                      \
-    template <>                                                                        \
-    struct engine::script::ScriptTypeTraits<Type> {                                    \
-        static constexpr ::engine::script::TypeKind kKind = ::engine::script::TypeKind::Class; \
-        using Base = BaseType;                                                         \
-        static std::string FullName() { return Name; }                                 \
-    };
-#define ENGINE_SCRIPT_VALUE(Type, Name)                                                \
-    template <>                                                                        \
-    struct engine::script::ScriptTypeTraits<Type> {                                    \
-        static constexpr ::engine::script::TypeKind kKind = ::engine::script::TypeKind::Value; \
-        using Base = void;                                                             \
-        static std::string FullName() { return Name; }                                 \
-    };
-#define ENGINE_SCRIPT_STATIC(Type, Name)                                               \
-    template <>                                                                        \
-    struct engine::script::ScriptTypeTraits<Type> {                                    \
-        static constexpr ::engine::script::TypeKind kKind = ::engine::script::TypeKind::Static; \
-        using Base = void;                                                             \
-        static std::string FullName() { return Name; }                                 \
-    };
+#define ENGINE_SCRIPT_CLASS(Type, Name, BaseType)                                          \
+  template <>                                                                              \
+  struct engine::script::ScriptTypeTraits<Type> {                                          \
+    static constexpr ::engine::script::TypeKind kKind = ::engine::script::TypeKind::Class; \
+    using Base = BaseType;                                                                 \
+    static std::string FullName() { return Name; }                                         \
+  };
+#define ENGINE_SCRIPT_VALUE(Type, Name)                                                    \
+  template <>                                                                              \
+  struct engine::script::ScriptTypeTraits<Type> {                                          \
+    static constexpr ::engine::script::TypeKind kKind = ::engine::script::TypeKind::Value; \
+    using Base = void;                                                                     \
+    static std::string FullName() { return Name; }                                         \
+  };
+#define ENGINE_SCRIPT_STATIC(Type, Name)                                                    \
+  template <>                                                                               \
+  struct engine::script::ScriptTypeTraits<Type> {                                           \
+    static constexpr ::engine::script::TypeKind kKind = ::engine::script::TypeKind::Static; \
+    using Base = void;                                                                      \
+    static std::string FullName() { return Name; }                                          \
+  };
 
 template <class T>
 concept ScriptType = requires {
-    { ScriptTypeTraits<T>::FullName() } -> std::convertible_to<std::string>;
-    ScriptTypeTraits<T>::kKind;
+  { ScriptTypeTraits<T>::FullName() } -> std::convertible_to<std::string>;
+  ScriptTypeTraits<T>::kKind;
 };
 template <class T>
 concept HostClass = ScriptType<T> && ScriptTypeTraits<T>::kKind == TypeKind::Class;
@@ -242,28 +242,28 @@ TypeInfo MakeTypeInfo();
 // The identity of a bound type; one per C++ type for the whole process.
 template <ScriptType T>
 const TypeInfo* TypeOf() {
-    static const TypeInfo* const info = detail::RegisterTypeInfo(detail::MakeTypeInfo<T>());
-    return info;
+  static const TypeInfo* const info = detail::RegisterTypeInfo(detail::MakeTypeInfo<T>());
+  return info;
 }
 
 // ------------------------------------------------------------------ failures
 
 // A script callback threw; what() is the script's exception text.
 class ScriptCallbackError : public std::runtime_error {
-public:
-    ScriptCallbackError(const std::string& message, std::string scriptStack)
-        : std::runtime_error(message), scriptStack_(std::move(scriptStack)) {}
-    const std::string& scriptStack() const noexcept { return scriptStack_; }
+ public:
+  ScriptCallbackError(const std::string& message, std::string scriptStack)
+      : std::runtime_error(message), scriptStack_(std::move(scriptStack)) {}
+  const std::string& scriptStack() const noexcept { return scriptStack_; }
 
-private:
-    std::string scriptStack_;
+ private:
+  std::string scriptStack_;
 };
 
 // An instance member was called on something that is not an object of its
 // class (or a required host-object argument was missing).
 class NullReferenceError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The prefix naming the host side in the text of a host failure.
@@ -278,7 +278,7 @@ inline constexpr std::string_view kHostFailurePrefix = "[host] ";
 bool RegisterTableGetter(ScriptEnvironment& env, const TypeInfo* type, MemberTableGetter getter);
 template <ScriptType T>
 bool RegisterTableGetter(ScriptEnvironment& env, MemberTableGetter getter) {
-    return RegisterTableGetter(env, TypeOf<T>(), getter);
+  return RegisterTableGetter(env, TypeOf<T>(), getter);
 }
 
 // A registry of table getters known by its full name. Every environment

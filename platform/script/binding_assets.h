@@ -33,28 +33,28 @@ namespace engine::script {
 // over as a parent kind (a render texture given as a texture) reaches the
 // script as its own kind. Cheap after the first call.
 inline void DeclareAssetTypes() {
-    static const bool declared = [] {
-        (void)TypeOf<Asset>();
-        (void)TypeOf<TextAsset>();
-        (void)TypeOf<Texture>();
-        (void)TypeOf<Texture2D>();
-        (void)TypeOf<RenderTexture>();
-        (void)TypeOf<Cubemap>();
-        (void)TypeOf<Texture3D>();
-        (void)TypeOf<Texture2DArray>();
-        (void)TypeOf<Sprite>();
-        (void)TypeOf<AudioClip>();
-        (void)TypeOf<VideoClip>();
-        (void)TypeOf<Material>();
-        (void)TypeOf<MaterialVariant>();
-        (void)TypeOf<Shader>();
-        (void)TypeOf<Mesh>();
-        (void)TypeOf<ObjectTemplate>();
-        (void)TypeOf<SceneAsset>();
-        (void)TypeOf<DataAsset>();
-        return true;
-    }();
-    (void)declared;
+  static const bool declared = [] {
+    (void)TypeOf<Asset>();
+    (void)TypeOf<TextAsset>();
+    (void)TypeOf<Texture>();
+    (void)TypeOf<Texture2D>();
+    (void)TypeOf<RenderTexture>();
+    (void)TypeOf<Cubemap>();
+    (void)TypeOf<Texture3D>();
+    (void)TypeOf<Texture2DArray>();
+    (void)TypeOf<Sprite>();
+    (void)TypeOf<AudioClip>();
+    (void)TypeOf<VideoClip>();
+    (void)TypeOf<Material>();
+    (void)TypeOf<MaterialVariant>();
+    (void)TypeOf<Shader>();
+    (void)TypeOf<Mesh>();
+    (void)TypeOf<ObjectTemplate>();
+    (void)TypeOf<SceneAsset>();
+    (void)TypeOf<DataAsset>();
+    return true;
+  }();
+  (void)declared;
 }
 
 }  // namespace engine::script

@@ -31,13 +31,13 @@ void ThrowError(v8::Isolate* isolate, std::string_view message, const char* code
 // A module known to an environment: an ECMAScript module compiled from
 // source, or a synthetic one standing for a CommonJS module's exports.
 struct ModuleEntry {
-    std::string id;
-    v8::Global<v8::Module> module;
-    bool synthetic = false;
-    std::vector<std::string> exportNames;            // synthetic only
-    v8::Global<v8::Value> exports;                   // synthetic only
-    std::unordered_map<std::string, std::string> resolved;  // specifier -> id
-    bool linked = false;
+  std::string id;
+  v8::Global<v8::Module> module;
+  bool synthetic = false;
+  std::vector<std::string> exportNames;                   // synthetic only
+  v8::Global<v8::Value> exports;                          // synthetic only
+  std::unordered_map<std::string, std::string> resolved;  // specifier -> id
+  bool linked = false;
 };
 
 // Sets the isolate's dynamic import and import.meta hooks to ours.
@@ -55,34 +55,34 @@ v8::Maybe<bool> RunModule(ScriptEnvironment& env, std::string_view name);
 namespace engine::script {
 
 struct ScriptEnvironment::Impl {
-    std::unique_ptr<node::CommonEnvironmentSetup> setup;
-    // The environment keeps its isolate locked by the owning thread for its
-    // whole life: Node uses v8::Locker, after which V8 insists on it, and
-    // re-locking on every entry would archive and restore thread state.
-    std::unique_ptr<v8::Locker> locker;
-    node::Environment* nodeEnv = nullptr;
-    v8::Global<v8::Context> context;
-    v8::Global<v8::Object> callbackResource;
-    v8::Global<v8::Function> closeDebugger;
-    // A referenced handle that never fires: without one the loop counts as
-    // not alive whenever no timer is pending, and uv_run then returns without
-    // polling, so debugger messages and platform tasks would wait for the
-    // next timer or script call.
-    uv_async_t keepAlive{};
-    bool keepAliveOpen = false;
-    bool stopped = false;
-    bool disposing = false;  // dispose hooks are running; the scripts still work
-    bool hooked = false;     // creation hooks have started
+  std::unique_ptr<node::CommonEnvironmentSetup> setup;
+  // The environment keeps its isolate locked by the owning thread for its
+  // whole life: Node uses v8::Locker, after which V8 insists on it, and
+  // re-locking on every entry would archive and restore thread state.
+  std::unique_ptr<v8::Locker> locker;
+  node::Environment* nodeEnv = nullptr;
+  v8::Global<v8::Context> context;
+  v8::Global<v8::Object> callbackResource;
+  v8::Global<v8::Function> closeDebugger;
+  // A referenced handle that never fires: without one the loop counts as
+  // not alive whenever no timer is pending, and uv_run then returns without
+  // polling, so debugger messages and platform tasks would wait for the
+  // next timer or script call.
+  uv_async_t keepAlive{};
+  bool keepAliveOpen = false;
+  bool stopped = false;
+  bool disposing = false;  // dispose hooks are running; the scripts still work
+  bool hooked = false;     // creation hooks have started
 
-    void* slots[kUserSlots] = {};
-    std::map<std::string, std::shared_ptr<void>> extensions;
+  void* slots[kUserSlots] = {};
+  std::map<std::string, std::shared_ptr<void>> extensions;
 
-    // Module system.
-    std::unordered_map<std::string, std::unique_ptr<detail::ModuleEntry>> modules;  // id -> entry
-    std::unordered_multimap<int, detail::ModuleEntry*> moduleByHash;
-    std::unordered_map<std::string, v8::Global<v8::Object>> commonJs;  // id -> module object
+  // Module system.
+  std::unordered_map<std::string, std::unique_ptr<detail::ModuleEntry>> modules;  // id -> entry
+  std::unordered_multimap<int, detail::ModuleEntry*> moduleByHash;
+  std::unordered_map<std::string, v8::Global<v8::Object>> commonJs;  // id -> module object
 
-    detail::ModuleEntry* EntryOf(v8::Local<v8::Module> module);
+  detail::ModuleEntry* EntryOf(v8::Local<v8::Module> module);
 };
 
 }  // namespace engine::script

@@ -26,10 +26,11 @@ constexpr const char* kBuiltInScript = "Assets/Res/JS/bundle.txt";
 // White space as Unicode counts it (the White_Space property), in UTF-8: a
 // value typed on a phone may well carry a no-break or ideographic space.
 constexpr std::string_view kSpaces[] = {
-    "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80"};
 
 std::string_view TrimSpace(std::string_view s) {
   for (bool more = true; more;) {
@@ -93,15 +94,12 @@ bool IsSourceMapText(const std::string& text) {
 
 ENGINE_REGISTER_COMPONENT(BootLoader, "Vesko.BootLoader", field("debugScriptUrl", &BootLoader::debugScriptUrl),
                           field("isDebugMode", &BootLoader::isDebugMode),
-                          field("resHostServer", &BootLoader::resHostServer),
-                          field("playMode", &BootLoader::playMode))
+                          field("resHostServer", &BootLoader::resHostServer), field("playMode", &BootLoader::playMode))
 
 namespace {
 [[maybe_unused]] const bool playModeNamesRegistered = [] {
-  engine::ComponentRegistry::Instance().RegisterEnum<engine::PlayMode>({{"EditorSimulateMode", 0},
-                                                                        {"OfflinePlayMode", 1},
-                                                                        {"HostPlayMode", 2},
-                                                                        {"WebPlayMode", 3}});
+  engine::ComponentRegistry::Instance().RegisterEnum<engine::PlayMode>(
+      {{"EditorSimulateMode", 0}, {"OfflinePlayMode", 1}, {"HostPlayMode", 2}, {"WebPlayMode", 3}});
   return true;
 }();
 }  // namespace
@@ -223,8 +221,8 @@ engine::FrameRoutine BootLoader::InitPackage() {
 }
 
 engine::FrameRoutine BootLoader::UpdatePackageVer() {
-  auto op = engine::AssetPackageManager::GetPackage(packageName_)->RequestPackageVersionAsync(true,
-                                                                                             kPackageTimeoutSeconds);
+  auto op =
+      engine::AssetPackageManager::GetPackage(packageName_)->RequestPackageVersionAsync(true, kPackageTimeoutSeconds);
   co_await op;
   if (op->Status() == engine::OperationStatus::Succeeded) {
     co_await UpdateManifest(op->PackageVersion());
@@ -234,8 +232,8 @@ engine::FrameRoutine BootLoader::UpdatePackageVer() {
 }
 
 engine::FrameRoutine BootLoader::UpdateManifest(std::string packageVer) {
-  auto op = engine::AssetPackageManager::GetPackage(packageName_)->UpdatePackageManifestAsync(packageVer, true,
-                                                                                              kPackageTimeoutSeconds);
+  auto op = engine::AssetPackageManager::GetPackage(packageName_)
+                ->UpdatePackageManifestAsync(packageVer, true, kPackageTimeoutSeconds);
   co_await op;
   if (op->Status() == engine::OperationStatus::Succeeded) {
     co_await UpdateFiles();
@@ -245,8 +243,8 @@ engine::FrameRoutine BootLoader::UpdateManifest(std::string packageVer) {
 }
 
 engine::FrameRoutine BootLoader::UpdateFiles() {
-  auto downloader = engine::AssetPackageManager::GetPackage(packageName_)->CreateResourceDownloader(
-      kDownloadingMaxNumber, kFailedTryAgain, kPackageTimeoutSeconds);
+  auto downloader = engine::AssetPackageManager::GetPackage(packageName_)
+                        ->CreateResourceDownloader(kDownloadingMaxNumber, kFailedTryAgain, kPackageTimeoutSeconds);
   if (downloader->TotalDownloadCount() == 0) {
     co_await LoadScript();
     co_return;
@@ -308,8 +306,8 @@ engine::FrameRoutine BootLoader::LoadScript() {
   }
 
   engine::Log::Info("加载内置脚本");
-  auto handle = engine::AssetPackageManager::GetPackage(packageName_)->LoadAssetAsync<engine::TextAsset>(
-      kBuiltInScript, 0);
+  auto handle =
+      engine::AssetPackageManager::GetPackage(packageName_)->LoadAssetAsync<engine::TextAsset>(kBuiltInScript, 0);
   co_await handle;
   auto asset = handle->GetAssetObject<engine::TextAsset>();
   std::string builtIn = asset ? asset->text() : std::string();
@@ -336,8 +334,7 @@ std::optional<std::string> PackageModuleSource(std::string_view path) {
 
 }  // namespace
 
-void BootLoader::CreateJsEngine(const std::string& script, const std::string& sourceMap,
-                                const std::string& chunkName) {
+void BootLoader::CreateJsEngine(const std::string& script, const std::string& sourceMap, const std::string& chunkName) {
   // The environment's loader takes the extra source as it is when it is made.
   engine::script::DefaultModuleLoader::SetHostExtraSource(&PackageModuleSource);
   auto object = engine::SceneObject::Create("[JsBridge]");

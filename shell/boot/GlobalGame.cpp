@@ -44,7 +44,9 @@ void GlobalGame::RegisterLateUpdateEvent(VoidCallback cb) {
   RequireHost("RegisterLateUpdateEvent").jsLateUpdate = std::move(cb);
 }
 
-void GlobalGame::RegisterGlobalEvent(IntCallback cb) { RequireHost("RegisterGlobalEvent").jsGlobalAction = std::move(cb); }
+void GlobalGame::RegisterGlobalEvent(IntCallback cb) {
+  RequireHost("RegisterGlobalEvent").jsGlobalAction = std::move(cb);
+}
 
 void GlobalGame::RegisterComponentEvent(ComponentEventCallback cb) {
   RequireHost("RegisterComponentEvent").jsAction = std::move(cb);

@@ -30,8 +30,7 @@ class JsBridge final : public engine::SceneComponent {
   // "JSBridge:" + message and leaves the loop off; failures to create the
   // environment or to prepare a conversion propagate. A second call only
   // logs "JSBridge:repeat init".
-  void InitScript(const std::string& script, const std::string& sourceMap, const std::string& chunkName,
-                  int debugPort);
+  void InitScript(const std::string& script, const std::string& sourceMap, const std::string& chunkName, int debugPort);
 
   // Destroys the host's own object now; the environment is disposed before
   // this returns.
@@ -44,11 +43,11 @@ class JsBridge final : public engine::SceneComponent {
   void JSCallback(const std::shared_ptr<JSComponent>& sender, int eventId);
 
   // The script's callbacks (GlobalGame's registrations fill them).
-  FloatCallback jsUpdate;              // every frame, scaled delta time in seconds
-  VoidCallback jsLateUpdate;           // after all per-frame updates
-  IntCallback jsGlobalAction;          // JSEventID 10, 11, 12
-  TextCallback jsCustomMessage;        // GlobalGame.TriggerCustomMessage
-  ComponentEventCallback jsAction;     // JSComponent events
+  FloatCallback jsUpdate;           // every frame, scaled delta time in seconds
+  VoidCallback jsLateUpdate;        // after all per-frame updates
+  IntCallback jsGlobalAction;       // JSEventID 10, 11, 12
+  TextCallback jsCustomMessage;     // GlobalGame.TriggerCustomMessage
+  ComponentEventCallback jsAction;  // JSComponent events
 
   // The environment, null before InitScript and after destruction.
   engine::script::ScriptEnvironment* environment() const { return jsEngine_.get(); }

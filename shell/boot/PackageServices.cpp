@@ -32,7 +32,9 @@ RemoteServices::RemoteServices(const std::string& defaultHostServer, const std::
 
 std::string RemoteServices::GetHostServerUrl(const std::string& baseUrl) const { return baseUrl + folder_; }
 
-std::string RemoteServices::GetRemoteMainURL(const std::string& fileName) { return _defaultHostServer + "/" + fileName; }
+std::string RemoteServices::GetRemoteMainURL(const std::string& fileName) {
+  return _defaultHostServer + "/" + fileName;
+}
 
 std::string RemoteServices::GetRemoteFallbackURL(const std::string& fileName) {
   return _fallbackHostServer + "/" + fileName;
@@ -56,16 +58,16 @@ size_t BundleStream::Read(uint8_t* array, size_t offset, size_t count) {
 
 std::shared_ptr<engine::AssetBundle> FileStreamDecryption::LoadBundle(
     const engine::BundleFileInfo& fileInfo, std::shared_ptr<engine::ReadableStream>& managedStream) {
-  auto stream = std::make_shared<BundleStream>(fileInfo.fileLoadPath, engine::FileMode::Open,
-                                               engine::FileAccess::Read, engine::FileShare::Read);
+  auto stream = std::make_shared<BundleStream>(fileInfo.fileLoadPath, engine::FileMode::Open, engine::FileAccess::Read,
+                                               engine::FileShare::Read);
   managedStream = stream;
   return engine::AssetBundle::LoadFromStream(*stream, fileInfo.contentCrc, GetReadBufferSize());
 }
 
 std::shared_ptr<engine::AssetBundleCreateRequest> FileStreamDecryption::LoadBundleAsync(
     const engine::BundleFileInfo& fileInfo, std::shared_ptr<engine::ReadableStream>& managedStream) {
-  auto stream = std::make_shared<BundleStream>(fileInfo.fileLoadPath, engine::FileMode::Open,
-                                               engine::FileAccess::Read, engine::FileShare::Read);
+  auto stream = std::make_shared<BundleStream>(fileInfo.fileLoadPath, engine::FileMode::Open, engine::FileAccess::Read,
+                                               engine::FileShare::Read);
   managedStream = stream;
   return engine::AssetBundle::LoadFromStreamAsync(stream, fileInfo.contentCrc, GetReadBufferSize());
 }

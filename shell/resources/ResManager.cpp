@@ -47,7 +47,8 @@ void ResManager::Awake() {
 }
 
 ModMap& ResManager::RequireModList(const char* what) const {
-  if (!modList_) throw std::logic_error(std::string(what) + ": the resource manager has not woken, so it has no ModList");
+  if (!modList_)
+    throw std::logic_error(std::string(what) + ": the resource manager has not woken, so it has no ModList");
   return *modList_;
 }
 

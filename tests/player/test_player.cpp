@@ -40,9 +40,8 @@ class Player : public ::testing::Test {
  protected:
   void SetUp() override {
     Engine::Reset();
-    dir_ = fs::temp_directory_path() /
-           ("vesko-player-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("vesko-player-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "scenes");
   }
@@ -55,8 +54,8 @@ class Player : public ::testing::Test {
     std::ofstream(dir_ / rel) << text;
   }
   void WriteScene(const std::string& rel, const std::string& componentsJson) {
-    Write(rel, R"({"format": "vesko-scene", "version": 1, "objects": [{"name": "o", "components": )" +
-                   componentsJson + "}]}");
+    Write(rel, R"({"format": "vesko-scene", "version": 1, "objects": [{"name": "o", "components": )" + componentsJson +
+                   "}]}");
   }
   Options Opts(std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {dir_.string(), "--fixed-delta", "0.02", "--data-dir", (dir_ / "data").string()};
@@ -110,7 +109,8 @@ TEST_F(Player, CommandLine) {
 TEST_F(Player, ProjectFile) {
   WriteScene("scenes/First.scene.json", "[]");
   WriteScene("scenes/Second.json", "[]");
-  Write("project.json", R"({"name": "P", "scenes": ["scenes/First.scene.json", {"name": "Two", "file": "scenes/Second.json"}]})");
+  Write("project.json",
+        R"({"name": "P", "scenes": ["scenes/First.scene.json", {"name": "Two", "file": "scenes/Second.json"}]})");
   const Project p = LoadProject(dir_);
   EXPECT_EQ(p.name, "P");
   ASSERT_EQ(p.scenes.size(), 2u);
@@ -122,7 +122,8 @@ TEST_F(Player, ProjectFile) {
       {"{", "not valid JSON"},
       {R"({"scenes": []})", "at least one scene"},
       {R"({"scenes": ["scenes/Missing.json"]})", "no scene file"},
-      {R"({"scenes": [{"name": "A", "file": "scenes/Second.json"}, {"name": "A", "file": "scenes/Second.json"}]})", "listed twice"},
+      {R"({"scenes": [{"name": "A", "file": "scenes/Second.json"}, {"name": "A", "file": "scenes/Second.json"}]})",
+       "listed twice"},
       {R"({"scenes": [42]})", "scenes[0]"},
   };
   for (const auto& [text, message] : bad) {
@@ -195,8 +196,8 @@ TEST_F(Player, InputScriptDrivesTheFrames) {
   Write("in.txt", "2 touch 10 20\n3 release 11 21\n4 down 1\n4 up 1\n5 pause\n6 resume\n7 quit\n");
   InputProbe::seen.clear();
   EXPECT_EQ(vesko::player::Run(Opts({"--input", (dir_ / "in.txt").string()})), 0);
-  EXPECT_THAT(InputProbe::seen, ::testing::ElementsAre("2 down 10", "3 up", "4 right", "4 paused",
-                                                       "5 resumed", "6 quit"));
+  EXPECT_THAT(InputProbe::seen,
+              ::testing::ElementsAre("2 down 10", "3 up", "4 right", "4 paused", "5 resumed", "6 quit"));
   EXPECT_EQ(Time::frameCount(), 6);
 }
 
@@ -247,7 +248,8 @@ TEST_F(Player, ScriptRootsGoToTheScriptHostsLoader) {
   fs::create_directories(dir_ / "a");
   fs::create_directories(dir_ / "b");
   Engine::Reset();
-  const Options o = Opts({"--frames", "1", "--script-root", (dir_ / "b").string(), "--script-root", (dir_ / "a").string()});
+  const Options o =
+      Opts({"--frames", "1", "--script-root", (dir_ / "b").string(), "--script-root", (dir_ / "a").string()});
   EXPECT_EQ(o.scriptRoots, (std::vector<fs::path>{dir_ / "b", dir_ / "a"}));
   EXPECT_EQ(vesko::player::Run(o), 0);
   EXPECT_EQ(DefaultModuleLoader::hostRoots(), (std::vector<fs::path>{dir_ / "b", dir_ / "a"}));

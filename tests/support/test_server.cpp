@@ -1,6 +1,8 @@
 #include "test_server.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
@@ -9,8 +11,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -287,7 +287,8 @@ std::optional<TestResponse> TestServer::Impl::FromDirectory(const std::string& p
   std::error_code ec;
   const std::filesystem::path canonicalRoot = std::filesystem::weakly_canonical(base, ec);
   if (ec) return std::nullopt;
-  std::filesystem::path target = std::filesystem::weakly_canonical(canonicalRoot / std::filesystem::path(path).relative_path(), ec);
+  std::filesystem::path target =
+      std::filesystem::weakly_canonical(canonicalRoot / std::filesystem::path(path).relative_path(), ec);
   if (ec) return std::nullopt;
   // Stay inside the served folder.
   auto [rootEnd, targetIt] = std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), target.begin(), target.end());
@@ -433,7 +434,7 @@ TestServer::TestServer(TestServerOptions options) : impl_(std::make_unique<Impl>
   m.server->set_socket_options([&m](int sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    ::fcntl(sock, F_SETFD, FD_CLOEXEC);  // tools the tests run do not inherit it
+    ::fcntl(sock, F_SETFD, FD_CLOEXEC);        // tools the tests run do not inherit it
     if (m.listenFd >= 0) ::close(m.listenFd);  // an earlier candidate address that failed
     m.listenFd = ::fcntl(sock, F_DUPFD_CLOEXEC, 0);
   });

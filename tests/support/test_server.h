@@ -45,7 +45,7 @@ std::string ReadFile(const std::filesystem::path& p);
 
 struct CertificateOptions {
   std::string commonName = "localhost";
-  std::string organization;               // O= of the subject; omitted when empty
+  std::string organization;  // O= of the subject; omitted when empty
   std::vector<std::string> dnsNames = {"localhost"};
   std::vector<std::string> ipAddresses = {"127.0.0.1"};
   // Validity relative to now.

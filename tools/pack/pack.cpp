@@ -62,8 +62,7 @@ Result BuildPackage(const Options& o) {
   if (!engine::PackageManifest::IsSafeName(o.platform))
     throw std::runtime_error("platform folder must be a plain name: \"" + o.platform + "\"");
   if (o.out.empty()) throw std::runtime_error("no output folder given");
-  if (o.builtin.empty() != o.resources.empty())
-    throw std::runtime_error("--builtin and --resources go together");
+  if (o.builtin.empty() != o.resources.empty()) throw std::runtime_error("--builtin and --resources go together");
 
   std::vector<engine::AssetImport::SourceAsset> sources;
   try {

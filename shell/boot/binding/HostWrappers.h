@@ -31,8 +31,7 @@ struct Vesko_GlobalGame_Wrap {
   static constexpr engine::script::WrapperCallback F_RegisterCustomMessage =
       engine::script::Static<&GlobalGame::RegisterCustomMessage>;
   static constexpr engine::script::WrapperCallback G_Instance = engine::script::Getter<&GlobalGame::Instance>;
-  static constexpr engine::script::WrapperCallback G_ClientVersion =
-      engine::script::Getter<&GlobalGame::ClientVersion>;
+  static constexpr engine::script::WrapperCallback G_ClientVersion = engine::script::Getter<&GlobalGame::ClientVersion>;
   static constexpr engine::script::WrapperCallback G_ScriptStorageKey =
       engine::script::Getter<&GlobalGame::ScriptStorageKey>;
   static constexpr engine::script::WrapperCallback G_scriptUrl = engine::script::Getter<&GlobalGame::scriptUrl>;
@@ -41,10 +40,8 @@ struct Vesko_GlobalGame_Wrap {
   static constexpr engine::script::WrapperCallback S_appState = engine::script::Setter<&GlobalGame::appState>;
   static constexpr engine::script::WrapperCallback G_tempState = engine::script::Getter<&GlobalGame::tempState>;
   static constexpr engine::script::WrapperCallback S_tempState = engine::script::Setter<&GlobalGame::tempState>;
-  static constexpr engine::script::WrapperCallback G_isAutoRefresh =
-      engine::script::Getter<&GlobalGame::isAutoRefresh>;
-  static constexpr engine::script::WrapperCallback S_isAutoRefresh =
-      engine::script::Setter<&GlobalGame::isAutoRefresh>;
+  static constexpr engine::script::WrapperCallback G_isAutoRefresh = engine::script::Getter<&GlobalGame::isAutoRefresh>;
+  static constexpr engine::script::WrapperCallback S_isAutoRefresh = engine::script::Setter<&GlobalGame::isAutoRefresh>;
   static constexpr engine::script::WrapperCallback G_isDebugMode = engine::script::Getter<&GlobalGame::isDebugMode>;
   static constexpr engine::script::WrapperCallback S_isDebugMode = engine::script::Setter<&GlobalGame::isDebugMode>;
   static constexpr engine::script::WrapperCallback G_enableSteam = engine::script::Getter<&GlobalGame::enableSteam>;
@@ -56,7 +53,8 @@ struct Vesko_JSComponent_Wrap {
   // A component made by the script belongs to no object and reports no
   // lifecycle event.
   static constexpr engine::script::ConstructorWrapperCallback Constructor = engine::script::Ctor<JSComponent>;
-  static constexpr engine::script::WrapperCallback M_OnCustomEvent = engine::script::Method<&JSComponent::OnCustomEvent>;
+  static constexpr engine::script::WrapperCallback M_OnCustomEvent =
+      engine::script::Method<&JSComponent::OnCustomEvent>;
   static constexpr engine::script::WrapperCallback G_moduleName = engine::script::Getter<&JSComponent::moduleName>;
   static constexpr engine::script::WrapperCallback G_data = engine::script::Getter<&JSComponent::data>;
   static constexpr engine::script::WrapperCallback S_data = engine::script::Setter<&JSComponent::data>;

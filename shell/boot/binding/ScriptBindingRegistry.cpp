@@ -12,6 +12,8 @@ using engine::script::RegisterTableGetter;
 using engine::script::ScriptEnvironment;
 namespace bound = engine::script::bound;
 
+// The position comments line up in a column; keep the formatter off them.
+// clang-format off
 void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env) {
     // The engine's script-facing surface, in its fixed order. Types the
     // platform does not have yet keep their places as comments; the binding
@@ -103,6 +105,7 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     // 234 DragEvent, 235 MoveEvent, 236 CustomEvent, 237 ObjRefs,
     // 238 GuideHighlight, 239 PolygonImage, 240 Spring.
 }
+// clang-format on
 
 namespace {
 // The binding layer finds the registry by this name.

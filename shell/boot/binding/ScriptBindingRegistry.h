@@ -19,59 +19,59 @@
 namespace StaticWrappers {
 
 class ScriptBindingRegistry {
-public:
-    // Registers every bound type, in the registration order, with `env`.
-    static void AddTableGettersToEnvironment(engine::script::ScriptEnvironment& env);
+ public:
+  // Registers every bound type, in the registration order, with `env`.
+  static void AddTableGettersToEnvironment(engine::script::ScriptEnvironment& env);
 
-    // Engine value types.
-    static engine::script::MemberTable GetMemberTable_Engine_Vec2f_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Vec3f_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Vec4f_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Mat4f_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Quatf_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_ColorRGBA_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_RectF_Wrap();
-    // Engine utilities and services.
-    static engine::script::MemberTable GetMemberTable_Engine_AsyncOperation_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Debug_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Time_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Mathf_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Input_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_PlayerPrefs_Wrap();
-    // Application and the object model.
-    static engine::script::MemberTable GetMemberTable_Engine_Application_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_SceneComponent_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_SceneObject_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_EngineObject_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Transform_Wrap();
-    // Assets (AssetTables.cpp).
-    static engine::script::MemberTable GetMemberTable_Engine_Asset_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Mesh_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Material_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_MaterialVariant_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Shader_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Sprite_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Texture_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Texture2D_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_RenderTexture_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Cubemap_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Texture3D_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Texture2DArray_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_AudioClip_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_VideoClip_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_DataAsset_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_TextAsset_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_ObjectTemplate_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_SceneAsset_Wrap();
-    // Scenes.
-    static engine::script::MemberTable GetMemberTable_Engine_SceneManager_Wrap();
-    static engine::script::MemberTable GetMemberTable_Engine_Scene_Wrap();
-    // The shell's classes (GetMemberTable_Vesko_<Class>_Wrap) are declared
-    // here as their classes arrive.
-    static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();   // 214
-    static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();  // 215
-    static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();   // 220
-    static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();          // 222
+  // Engine value types.
+  static engine::script::MemberTable GetMemberTable_Engine_Vec2f_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Vec3f_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Vec4f_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Mat4f_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Quatf_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_ColorRGBA_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_RectF_Wrap();
+  // Engine utilities and services.
+  static engine::script::MemberTable GetMemberTable_Engine_AsyncOperation_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Debug_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Time_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Mathf_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Input_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_PlayerPrefs_Wrap();
+  // Application and the object model.
+  static engine::script::MemberTable GetMemberTable_Engine_Application_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_SceneComponent_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_SceneObject_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_EngineObject_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Transform_Wrap();
+  // Assets (AssetTables.cpp).
+  static engine::script::MemberTable GetMemberTable_Engine_Asset_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Mesh_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Material_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_MaterialVariant_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Shader_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Sprite_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Texture_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Texture2D_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_RenderTexture_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Cubemap_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Texture3D_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Texture2DArray_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_AudioClip_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_VideoClip_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_DataAsset_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_TextAsset_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_ObjectTemplate_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_SceneAsset_Wrap();
+  // Scenes.
+  static engine::script::MemberTable GetMemberTable_Engine_SceneManager_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Scene_Wrap();
+  // The shell's classes (GetMemberTable_Vesko_<Class>_Wrap) are declared
+  // here as their classes arrive.
+  static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();   // 214
+  static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();  // 215
+  static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();   // 220
+  static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();          // 222
 };
 
 }  // namespace StaticWrappers

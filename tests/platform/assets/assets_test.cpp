@@ -14,8 +14,8 @@ namespace {
 namespace codec = engine::assetcodec;
 using engine::AssetBundle;
 using engine::AssetKind;
-using vesko::test::TempDir;
 using ::testing::HasSubstr;
+using vesko::test::TempDir;
 
 std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -35,7 +35,8 @@ codec::Image Checker(int w, int h) {
 
 void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
   std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // Frames with a fresh engine each test.
@@ -52,7 +53,8 @@ std::vector<codec::BundleEntry> SampleEntries() {
   return {
       {"Assets/Res/JS/bundle.txt", static_cast<uint8_t>(AssetKind::TextAsset), Bytes("console.log('hi');")},
       {"Assets/Res/tex.png", static_cast<uint8_t>(AssetKind::Texture2D), codec::EncodePng(Checker(4, 3))},
-      {"Assets/Res/rt.rendertexture", static_cast<uint8_t>(AssetKind::RenderTexture), Bytes(R"({"width":64,"height":32})")},
+      {"Assets/Res/rt.rendertexture", static_cast<uint8_t>(AssetKind::RenderTexture),
+       Bytes(R"({"width":64,"height":32})")},
       {"Assets/Res/empty.bytes", static_cast<uint8_t>(AssetKind::TextAsset), {}},
   };
 }
@@ -135,7 +137,8 @@ TEST_F(AssetsTest, CorruptBundlesAreRefusedWithoutCrashing) {
       {"huge entry count", [](auto& b) { b[12] = b[13] = b[14] = b[15] = 0xFF; }},
       {"address length past end", [](auto& b) { b[16] = 0xFF, b[17] = 0xFF; }},
       {"zero address length", [](auto& b) { b[16] = 0, b[17] = 0; }},
-      {"payload size past end", [](auto& b) {
+      {"payload size past end",
+       [](auto& b) {
          size_t sizeAt = 16 + 2 + 24 + 1;  // first entry: "Assets/Res/JS/bundle.txt"
          for (size_t i = 0; i < 8; ++i) b[sizeAt + i] = 0xFF;
        }},
@@ -316,8 +319,8 @@ TEST_F(AssetsTest, BadImagesFailAndLeaveTheTextureUnchanged) {
   }
 }
 
-std::vector<uint8_t> Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const std::vector<uint8_t>& data,
-                         bool truncateData = false) {
+std::vector<uint8_t> Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                         const std::vector<uint8_t>& data, bool truncateData = false) {
   std::vector<uint8_t> w;
   auto u16 = [&](uint32_t v) {
     w.push_back(static_cast<uint8_t>(v));
@@ -405,12 +408,18 @@ TEST_F(AssetsTest, KindHierarchy) {
     bool accepted;
   };
   const Row rows[] = {
-      {AssetKind::Texture2D, AssetKind::Texture, true},     {AssetKind::RenderTexture, AssetKind::Texture, true},
-      {AssetKind::Cubemap, AssetKind::Texture, true},       {AssetKind::Texture3D, AssetKind::Texture, true},
-      {AssetKind::Texture2DArray, AssetKind::Texture, true}, {AssetKind::Sprite, AssetKind::Texture, false},
-      {AssetKind::Texture, AssetKind::Texture2D, false},    {AssetKind::MaterialVariant, AssetKind::Material, true},
-      {AssetKind::Material, AssetKind::MaterialVariant, false}, {AssetKind::TextAsset, AssetKind::Asset, true},
-      {AssetKind::ObjectTemplate, AssetKind::SceneAsset, false}, {AssetKind::DataAsset, AssetKind::TextAsset, false},
+      {AssetKind::Texture2D, AssetKind::Texture, true},
+      {AssetKind::RenderTexture, AssetKind::Texture, true},
+      {AssetKind::Cubemap, AssetKind::Texture, true},
+      {AssetKind::Texture3D, AssetKind::Texture, true},
+      {AssetKind::Texture2DArray, AssetKind::Texture, true},
+      {AssetKind::Sprite, AssetKind::Texture, false},
+      {AssetKind::Texture, AssetKind::Texture2D, false},
+      {AssetKind::MaterialVariant, AssetKind::Material, true},
+      {AssetKind::Material, AssetKind::MaterialVariant, false},
+      {AssetKind::TextAsset, AssetKind::Asset, true},
+      {AssetKind::ObjectTemplate, AssetKind::SceneAsset, false},
+      {AssetKind::DataAsset, AssetKind::TextAsset, false},
   };
   for (const auto& r : rows)
     EXPECT_EQ(engine::IsKindOrDerived(r.actual, r.wanted), r.accepted)

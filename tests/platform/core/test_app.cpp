@@ -18,9 +18,8 @@ class App : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = fs::temp_directory_path() /
-           ("vesko-core-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("vesko-core-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -76,9 +75,7 @@ TEST_F(App, UnsavedChangesAreWrittenWhenTheApplicationQuits) {
 }
 
 TEST_F(App, CorruptPreferencesAreKeptAsideNotLost) {
-  {
-    std::ofstream(dir_ / "playerprefs.json") << "{ not json";
-  }
+  { std::ofstream(dir_ / "playerprefs.json") << "{ not json"; }
   LogCapture log;
   Start();
   EXPECT_TRUE(log.Contains(LogLevel::Error, "not valid"));
@@ -132,11 +129,16 @@ TEST_F(App, ApplicationFactsAreSettable) {
   EXPECT_EQ(static_cast<int>(RuntimePlatform::IPhonePlayer), 8);
 
   const std::pair<const char*, std::optional<RuntimePlatform>> names[] = {
-      {"android", RuntimePlatform::Android},   {"IPhonePlayer", RuntimePlatform::IPhonePlayer},
-      {"ios", RuntimePlatform::IPhonePlayer},  {"WebGL", RuntimePlatform::WebGLPlayer},
-      {"LinuxEditor", RuntimePlatform::LinuxEditor}, {"11", RuntimePlatform::Android},
-      {"windowseditor", RuntimePlatform::WindowsEditor}, {"nintendo", std::nullopt},
-      {"", std::nullopt},                      {"99999", std::nullopt},
+      {"android", RuntimePlatform::Android},
+      {"IPhonePlayer", RuntimePlatform::IPhonePlayer},
+      {"ios", RuntimePlatform::IPhonePlayer},
+      {"WebGL", RuntimePlatform::WebGLPlayer},
+      {"LinuxEditor", RuntimePlatform::LinuxEditor},
+      {"11", RuntimePlatform::Android},
+      {"windowseditor", RuntimePlatform::WindowsEditor},
+      {"nintendo", std::nullopt},
+      {"", std::nullopt},
+      {"99999", std::nullopt},
   };
   for (const auto& [text, want] : names) {
     EXPECT_EQ(ParseRuntimePlatform(text), want) << text;

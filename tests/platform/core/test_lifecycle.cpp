@@ -31,8 +31,7 @@ std::vector<LifecycleCase> Cases() {
          Frame();
          Frame();
        },
-       {"A.Awake", "A.OnEnable", "--", "A.Start", "A.Update", "A.LateUpdate", "A.Update",
-        "A.LateUpdate"}},
+       {"A.Awake", "A.OnEnable", "--", "A.Start", "A.Update", "A.LateUpdate", "A.Update", "A.LateUpdate"}},
       {"added inactive, then activated",
        [] {
          auto o = SceneObject::Create("o");
@@ -69,8 +68,8 @@ std::vector<LifecycleCase> Cases() {
          a->SetEnabled(false);
          Frame();
        },
-       {"A.Awake", "A.OnEnable", "A.OnDisable", "--", "A.OnEnable", "A.Start", "A.Update",
-        "A.LateUpdate", "A.OnDisable"}},
+       {"A.Awake", "A.OnEnable", "A.OnDisable", "--", "A.OnEnable", "A.Start", "A.Update", "A.LateUpdate",
+        "A.OnDisable"}},
       {"disabled object component never enabled: destroy skips OnDisable",
        [] {
          auto o = SceneObject::Create("o");
@@ -141,13 +140,11 @@ std::vector<LifecycleCase> Cases() {
          Trace().push_back(IsAlive(kept) ? "kept alive" : "kept gone");
          Frame();
        },
-       {"L.OnDisable", "L.OnDestroy", "built", "N.Awake", "N.OnEnable", "kept alive", "N.Start",
-        "K.Update", "N.Update", "K.LateUpdate", "N.LateUpdate"}},
+       {"L.OnDisable", "L.OnDestroy", "built", "N.Awake", "N.OnEnable", "kept alive", "N.Start", "K.Update", "N.Update",
+        "K.LateUpdate", "N.LateUpdate"}},
       {"load requested inside an update happens at the end of that frame",
        [] {
-         SceneManager::RegisterScene("Next", [](Scene&) {
-           SceneObject::Create("n")->AddComponent<Recorder>("N");
-         });
+         SceneManager::RegisterScene("Next", [](Scene&) { SceneObject::Create("n")->AddComponent<Recorder>("N"); });
          auto a = SceneObject::Create("a")->AddComponent<Recorder>("A");
          Frame();
          Trace().clear();
@@ -221,14 +218,13 @@ TEST_P(LifecycleOrder, CallsHooksInOrder) {
   EXPECT_THAT(Trace(), ElementsAreArray(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LifecycleOrder, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, LifecycleOrder, ::testing::ValuesIn(Cases()), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return n;
+});
 
 class Lifecycle : public EngineTest {};
 
@@ -288,8 +284,8 @@ TEST_F(Lifecycle, EndOfFrameDestructionRunsAfterLateUpdateAndChains) {
   a->onDestroy = [b](Recorder&) { Destroy(*b->sceneObject()); };
   a->onUpdate = [](Recorder& r) { Destroy(*r.sceneObject()); };
   Frames(1);
-  EXPECT_THAT(Trace(), ElementsAre("A.Update", "B.Update", "A.LateUpdate", "B.LateUpdate",
-                                   "A.OnDisable", "A.OnDestroy", "B.OnDisable", "B.OnDestroy"));
+  EXPECT_THAT(Trace(), ElementsAre("A.Update", "B.Update", "A.LateUpdate", "B.LateUpdate", "A.OnDisable", "A.OnDestroy",
+                                   "B.OnDisable", "B.OnDestroy"));
   EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 0);
 }
 
@@ -326,8 +322,7 @@ TEST_F(Lifecycle, FrameRunsServicesAndUiBeforeUpdate) {
   RemoveFrameService(s2);
   SetUiDispatch({});
   Frames(1);
-  EXPECT_THAT(t, ElementsAre("svc1", "ui", "A.Start", "A.Update", "A.LateUpdate", "A.Update",
-                             "A.LateUpdate"));
+  EXPECT_THAT(t, ElementsAre("svc1", "ui", "A.Start", "A.Update", "A.LateUpdate", "A.Update", "A.LateUpdate"));
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Frame service 'two' failed"));
 }
 

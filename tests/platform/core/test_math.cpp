@@ -9,8 +9,8 @@ namespace {
 
 TEST(Math, EulerAppliesZThenXThenY) {
   const Quatf q = Quatf::Euler(30, 60, 45);
-  const Quatf composed = Quatf::AngleAxis(60, Vec3f::up()) * Quatf::AngleAxis(30, Vec3f::right()) *
-                         Quatf::AngleAxis(45, Vec3f::forward());
+  const Quatf composed =
+      Quatf::AngleAxis(60, Vec3f::up()) * Quatf::AngleAxis(30, Vec3f::right()) * Quatf::AngleAxis(45, Vec3f::forward());
   EXPECT_TRUE(ApproxEqual(q, composed));
   const Vec3f p{1, 2, 3};
   EXPECT_TRUE(ApproxEqual(q * p, composed * p, 1e-4f));
@@ -42,8 +42,7 @@ TEST(Math, RotationHelpers) {
   EXPECT_TRUE(ApproxEqual(Quatf::LookRotation({1, 0, 0}) * Vec3f::forward(), {1, 0, 0}));
   EXPECT_NEAR(Quatf::Angle(Quatf::identity(), Quatf::Euler(0, 90, 0)), 90.0f, 1e-3f);
   EXPECT_TRUE(ApproxEqual(Quatf::Inverse(r) * (r * Vec3f{3, 4, 5}), {3, 4, 5}, 1e-4f));
-  EXPECT_TRUE(ApproxEqual(Quatf::Slerp(Quatf::identity(), Quatf::Euler(0, 90, 0), 0.5f),
-                          Quatf::Euler(0, 45, 0)));
+  EXPECT_TRUE(ApproxEqual(Quatf::Slerp(Quatf::identity(), Quatf::Euler(0, 90, 0), 0.5f), Quatf::Euler(0, 45, 0)));
   EXPECT_NEAR(Vec3f::Angle({1, 0, 0}, {0, 1, 0}), 90.0f, 1e-4f);
   EXPECT_EQ(Vec3f::Cross({1, 0, 0}, {0, 1, 0}), (Vec3f{0, 0, 1}));
 }

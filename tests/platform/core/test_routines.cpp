@@ -43,9 +43,8 @@ TEST_F(Routines, FirstStepRunsInsideStartAndLaterStepsOncePerFrame) {
   Mark("started");
   Host().StartRoutine(Steps("b", 1));
   Frames(3);
-  EXPECT_THAT(Trace(), ElementsAre("a begin@0", "started", "b begin@0", "H.Start", "H.Update", "a@1",
-                                   "b@1", "H.LateUpdate", "H.Update", "a@2", "H.LateUpdate", "H.Update",
-                                   "H.LateUpdate"));
+  EXPECT_THAT(Trace(), ElementsAre("a begin@0", "started", "b begin@0", "H.Start", "H.Update", "a@1", "b@1",
+                                   "H.LateUpdate", "H.Update", "a@2", "H.LateUpdate", "H.Update", "H.LateUpdate"));
 }
 
 TEST_F(Routines, RoutineStartedDuringUpdateResumesNextFrameNotThisOne) {
@@ -120,9 +119,15 @@ TEST_F(Routines, AbandonmentDestroysLocalsOfTheWholeChain) {
   };
   const Case cases[] = {
       {"object destroyed at once", [](SceneObject& o, Recorder&) { DestroyImmediate(o); }, true},
-      {"object destroyed at end of frame", [](SceneObject& o, Recorder&) { Destroy(o); Engine::RunFrame(0.02f); }, true},
+      {"object destroyed at end of frame",
+       [](SceneObject& o, Recorder&) {
+         Destroy(o);
+         Engine::RunFrame(0.02f);
+       },
+       true},
       {"object deactivated", [](SceneObject& o, Recorder&) { o.SetActive(false); }, true},
-      {"parent deactivated", [](SceneObject& o, Recorder&) { o.transform().parent()->sceneObject()->SetActive(false); }, true},
+      {"parent deactivated", [](SceneObject& o, Recorder&) { o.transform().parent()->sceneObject()->SetActive(false); },
+       true},
       {"component destroyed", [](SceneObject&, Recorder& r) { DestroyImmediate(r); }, true},
       {"StopAllRoutines", [](SceneObject&, Recorder& r) { r.StopAllRoutines(); }, true},
       {"component disabled: routine goes on", [](SceneObject&, Recorder& r) { r.SetEnabled(false); }, false},
@@ -253,9 +258,8 @@ TEST_F(Routines, WaitsForOperationsTasksConditionsAndOtherRoutines) {
 
 TEST_F(Routines, WaitConditionThatThrowsFailsTheRoutine) {
   LogCapture log;
-  Host().StartRoutine([]() -> FrameRoutine {
-    co_await WaitUntil{[]() -> bool { throw std::runtime_error("condition broke"); }};
-  }());
+  Host().StartRoutine(
+      []() -> FrameRoutine { co_await WaitUntil{[]() -> bool { throw std::runtime_error("condition broke"); }}; }());
   Frames(1);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "condition broke"));
 }

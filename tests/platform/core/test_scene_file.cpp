@@ -56,18 +56,16 @@ class Holder : public SceneComponent {
     count = 7;
   }
   bool SameFields(const Holder& o) const {
-    return text_ == o.text_ && flag_ == o.flag_ && big_ == o.big_ && f_ == o.f_ && d_ == o.d_ &&
-           mode_ == o.mode_ && v2_ == o.v2_ && v3_ == o.v3_ && v4_ == o.v4_ && q_ == o.q_ &&
-           color_ == o.color_ && rect_ == o.rect_ && asset_ == o.asset_ && names_ == o.names_ &&
-           points_ == o.points_ && count == o.count;
+    return text_ == o.text_ && flag_ == o.flag_ && big_ == o.big_ && f_ == o.f_ && d_ == o.d_ && mode_ == o.mode_ &&
+           v2_ == o.v2_ && v3_ == o.v3_ && v4_ == o.v4_ && q_ == o.q_ && color_ == o.color_ && rect_ == o.rect_ &&
+           asset_ == o.asset_ && names_ == o.names_ && points_ == o.points_ && count == o.count;
   }
 };
 
-ENGINE_REGISTER_COMPONENT(Holder, "Test.Holder", field("text", &Holder::text_),
-                          field("flag", &Holder::flag_), field("big", &Holder::big_),
-                          field("f", &Holder::f_), field("d", &Holder::d_), field("mode", &Holder::mode_),
-                          field("v2", &Holder::v2_), field("v3", &Holder::v3_), field("v4", &Holder::v4_),
-                          field("q", &Holder::q_), field("color", &Holder::color_),
+ENGINE_REGISTER_COMPONENT(Holder, "Test.Holder", field("text", &Holder::text_), field("flag", &Holder::flag_),
+                          field("big", &Holder::big_), field("f", &Holder::f_), field("d", &Holder::d_),
+                          field("mode", &Holder::mode_), field("v2", &Holder::v2_), field("v3", &Holder::v3_),
+                          field("v4", &Holder::v4_), field("q", &Holder::q_), field("color", &Holder::color_),
                           field("rect", &Holder::rect_), field("asset", &Holder::asset_),
                           field("names", &Holder::names_), field("points", &Holder::points_),
                           field("count", &Holder::count), field("peer", &Holder::peer),
@@ -198,7 +196,9 @@ TEST_F(SceneFiles, BadFilesAddNothingAndSayWhere) {
     EXPECT_EQ(s.rootCount(), 0);
   }
   LogCapture log;
-  SceneFile::LoadText(s, R"({"format": "vesko-scene", "version": 1, "objects": [{"components": [{"type": "Test.Holder", "fields": {"renamed": 1}}]}]})");
+  SceneFile::LoadText(
+      s,
+      R"({"format": "vesko-scene", "version": 1, "objects": [{"components": [{"type": "Test.Holder", "fields": {"renamed": 1}}]}]})");
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "no field 'renamed'"));
   EXPECT_EQ(s.rootCount(), 1);
 }

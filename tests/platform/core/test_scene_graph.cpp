@@ -11,8 +11,8 @@ namespace {
 class SceneGraph : public EngineTest {};
 
 void ExpectNear(Vec3f a, Vec3f b, float eps = 1e-4f) {
-  EXPECT_TRUE(ApproxEqual(a, b, eps)) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
-                                      << ", " << b.y << ", " << b.z << ")";
+  EXPECT_TRUE(ApproxEqual(a, b, eps)) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                      << ", " << b.z << ")";
 }
 
 TEST_F(SceneGraph, WorldAndLocalWithParents) {
@@ -132,7 +132,10 @@ TEST_F(SceneGraph, ScenesCreateActivateAndLoad) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "'Nowhere'"));
   EXPECT_EQ(SceneManager::LoadSceneAsync("Nowhere"), nullptr);
 
-  SceneManager::RegisterScene("Level", [](Scene& s) { SceneObject::Create("level object"); (void)s; });
+  SceneManager::RegisterScene("Level", [](Scene& s) {
+    SceneObject::Create("level object");
+    (void)s;
+  });
   EXPECT_TRUE(SceneManager::HasScene("Level"));
   auto kept = SceneObject::Create("kept");
   DontDestroyOnLoad(*kept);

@@ -17,12 +17,12 @@ namespace {
 using engine::net::HttpClient;
 using engine::net::HttpRequest;
 using engine::net::HttpRequestResult;
+using ::testing::HasSubstr;
 using vesko::test::TempDir;
 using vesko::test::TestRequest;
 using vesko::test::TestResponse;
 using vesko::test::TestServer;
 using vesko::test::TestServerOptions;
-using ::testing::HasSubstr;
 
 using Clock = std::chrono::steady_clock;
 
@@ -130,8 +130,8 @@ TEST_F(HttpTest, BodiesAndMethodsArriveUnchanged) {
   cases.push_back({HttpRequest::Post(server().url("/echo"), utf8, "application/json;charset=utf-8"),
                    "method=POST\ncontent-type=application/json;charset=utf-8\nx-custom=\nbody=" + utf8 + "\n"});
   // Without a type of its own the body goes out without a guessed one.
-  cases.push_back({HttpRequest::Post(server().url("/echo"), " ", ""),
-                   "method=POST\ncontent-type=<none>\nx-custom=\nbody= \n"});
+  cases.push_back(
+      {HttpRequest::Post(server().url("/echo"), " ", ""), "method=POST\ncontent-type=<none>\nx-custom=\nbody= \n"});
   {
     auto r = HttpRequest::Create("PUT", server().url("/echo"));
     r->SetBody(std::vector<uint8_t>{'a', 0, 'b'});
@@ -145,10 +145,10 @@ TEST_F(HttpTest, BodiesAndMethodsArriveUnchanged) {
     r->SetRequestHeader("content-type", "application/x-www-form-urlencoded");
     cases.push_back({r, "method=POST\ncontent-type=application/x-www-form-urlencoded\nx-custom=\nbody=x=1\n"});
   }
-  cases.push_back({HttpRequest::Create("DELETE", server().url("/echo")),
-                   "method=DELETE\ncontent-type=<none>\nx-custom=\nbody=\n"});
-  cases.push_back({HttpRequest::Create("patch", server().url("/echo")),
-                   "method=PATCH\ncontent-type=<none>\nx-custom=\nbody=\n"});
+  cases.push_back(
+      {HttpRequest::Create("DELETE", server().url("/echo")), "method=DELETE\ncontent-type=<none>\nx-custom=\nbody=\n"});
+  cases.push_back(
+      {HttpRequest::Create("patch", server().url("/echo")), "method=PATCH\ncontent-type=<none>\nx-custom=\nbody=\n"});
   for (auto& c : cases) c.request->Send();
   for (auto& c : cases) {
     Await(c.request);

@@ -21,10 +21,10 @@ using engine::AssetPackage;
 using engine::AssetPackageManager;
 using engine::OperationStatus;
 using engine::PackageError;
+using ::testing::HasSubstr;
 using vesko::test::TempDir;
 using vesko::test::TestResponse;
 using vesko::test::TestServer;
-using ::testing::HasSubstr;
 
 constexpr const char* kPkg = "DefaultPackage";
 
@@ -131,10 +131,8 @@ class PackagesTest : public ::testing::Test {
     codec::Image img{3, 2, std::vector<uint8_t>(24, 77)};
     auto png = codec::EncodePng(img);
     src_.Write("Assets/Res/Img/logo.png", std::string(png.begin(), png.end()));
-    src_.Write("Assets/Res/Prefabs/Hero.prefab",
-               R"({"format":"vesko-template","version":1,"object":{"name":"Hero"}})");
-    src_.Write("Assets/Scenes/Game.scene",
-               R"({"format":"vesko-scene","version":1,"objects":[{"name":"GameRoot"}]})");
+    src_.Write("Assets/Res/Prefabs/Hero.prefab", R"({"format":"vesko-template","version":1,"object":{"name":"Hero"}})");
+    src_.Write("Assets/Scenes/Game.scene", R"({"format":"vesko-scene","version":1,"objects":[{"name":"GameRoot"}]})");
   }
 
   // Builds the package onto the server (and optionally into the built-in folder).
@@ -233,8 +231,7 @@ class PackagesTest : public ::testing::Test {
     return d;
   }
 
-  std::shared_ptr<engine::AssetLoadHandle> LoadAndWait(AssetPackage& p, const std::string& address,
-                                                       AssetKind kind) {
+  std::shared_ptr<engine::AssetLoadHandle> LoadAndWait(AssetPackage& p, const std::string& address, AssetKind kind) {
     auto h = p.LoadAssetAsync(address, kind, 0);
     RunUntil([&] { return h->Task().IsCompleted(); });
     EXPECT_FALSE(h->Task().IsFaulted());
@@ -255,7 +252,6 @@ class PackagesTest : public ::testing::Test {
   TempDir src_{"vesko-pkg-src"};
   std::shared_ptr<XorDecryption> decryption_ = std::make_shared<XorDecryption>();
 };
-
 
 // ---------------------------------------------------------------- host mode
 
@@ -553,7 +549,8 @@ TEST_F(PackagesTest, ManagerRefusals) {
       {"empty create", [] { AssetPackageManager::CreatePackage(""); }},
       {"empty destroy", [] { AssetPackageManager::DestroyPackage(""); }},
       {"absent get", [] { AssetPackageManager::GetPackage("Nope"); }},
-      {"duplicate", [] {
+      {"duplicate",
+       [] {
          AssetPackageManager::CreatePackage("Dup");
          AssetPackageManager::CreatePackage("Dup");
        }},
@@ -765,7 +762,8 @@ TEST_F(PackagesTest, DestroyingAPackageCompletesItsLoadsWithNone) {
 TEST_F(PackagesTest, DestroyingAPackageStopsItsDownload) {
   Pack("v1");
   auto p = StartHost();
-  for (const auto& b : engine::PackageManifest::FromText(vesko::test::ReadFile(Served("pc/DefaultPackage_v1.json"))).bundles)
+  for (const auto& b :
+       engine::PackageManifest::FromText(vesko::test::ReadFile(Served("pc/DefaultPackage_v1.json"))).bundles)
     server_->Hold(Path("/pc/" + b.name));
   auto d = p->CreateResourceDownloader(10, 3, 60);
   d->BeginDownload();

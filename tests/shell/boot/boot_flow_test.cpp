@@ -50,8 +50,7 @@ TEST_F(BootTest, HostModeBootDownloadsCleansUpAndRunsTheBuiltInScript) {
     StartBoot(HostFields());
     ASSERT_TRUE(RunUntil([&] { return log.Contains(LogLevel::Info, "builtin script ran"); }));
     EXPECT_TRUE(HostAlive());
-    EXPECT_TRUE(HasLine(log, LogLevel::Info,
-                        "totalDownloadCount" + std::to_string(built.manifest.bundles.size())));
+    EXPECT_TRUE(HasLine(log, LogLevel::Info, "totalDownloadCount" + std::to_string(built.manifest.bundles.size())));
     EXPECT_TRUE(HasLine(log, LogLevel::Info, "totalDownloadSize" + std::to_string(bytes)));
     EXPECT_TRUE(HasLine(log, LogLevel::Info, "加载脚本地址"));
     EXPECT_TRUE(HasLine(log, LogLevel::Info, "加载内置脚本"));
@@ -382,11 +381,7 @@ TEST_F(BootTest, AnEmptyOrMissingBuiltInScriptEndsTheBootWithoutAHost) {
   };
   const std::vector<Case> cases = {
       {"empty text", [&] { src_.Write("Assets/Res/JS/bundle.txt", ""); }, false},
-      {"no such asset",
-       [&] {
-         fs::remove(src_ / "Assets/Res/JS/bundle.txt");
-       },
-       true},
+      {"no such asset", [&] { fs::remove(src_ / "Assets/Res/JS/bundle.txt"); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

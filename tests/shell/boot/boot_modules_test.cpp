@@ -33,9 +33,9 @@ class BootModulesTest : public BootTest {
   // What the script gets from a LoadModule call: "ok" or the error text.
   static std::string LoadModule(const std::string& name) {
     engine::LogCapture log;
-    vesko::JsBridge::instance()->Eval(
-        "try { Vesko.GlobalGame.LoadModule('" + name + "'); console.log('load: ok'); }"
-        "catch (e) { console.log('load: ' + e.message); }");
+    vesko::JsBridge::instance()->Eval("try { Vesko.GlobalGame.LoadModule('" + name +
+                                      "'); console.log('load: ok'); }"
+                                      "catch (e) { console.log('load: ' + e.message); }");
     std::string line = FirstLineStarting(log, LogLevel::Info, "load: ");
     return line.substr(std::string("load: ").size());
   }

@@ -49,9 +49,8 @@ TEST_F(BootTest, SplashLoadsTheBootSceneOnTheFrameTheDelayReachesZero) {
     SCOPED_TRACE(c.delta);
     NewProcess();
     engine::SceneManager::RegisterScene("BootScene", [](engine::Scene&) {});
-    engine::SceneManager::RegisterScene("Splash", [](engine::Scene&) {
-      engine::SceneObject::Create("Logo")->AddComponent<vesko::LogoScene>();
-    });
+    engine::SceneManager::RegisterScene(
+        "Splash", [](engine::Scene&) { engine::SceneObject::Create("Logo")->AddComponent<vesko::LogoScene>(); });
     engine::SceneManager::LoadScene("Splash");
     auto logo = engine::FindObjectOfType<vesko::LogoScene>();
     ASSERT_TRUE(logo);

@@ -37,7 +37,8 @@ inline const std::string kBuiltInScript =
     "JSON.stringify(cacheSourceMap)));";
 
 inline std::string ScriptLogging(const std::string& who) {
-  return "console.log('" + who + " script ran, map=' + (typeof cacheSourceMap === 'undefined' ? 'none' : "
+  return "console.log('" + who +
+         " script ran, map=' + (typeof cacheSourceMap === 'undefined' ? 'none' : "
          "JSON.stringify(cacheSourceMap)));";
 }
 
@@ -133,8 +134,8 @@ class BootTest : public ::testing::Test {
     const std::string scene = R"({"format": "vesko-scene", "version": 1, "objects": [{"name": "Boot", "id": "1",
         "components": [{"type": "Vesko.BootLoader", "fields": )" +
                               fields + "}]}]}";
-    engine::SceneManager::RegisterScene("BootScene",
-                                        [scene](engine::Scene& s) { engine::SceneFile::LoadText(s, scene, "BootScene"); });
+    engine::SceneManager::RegisterScene(
+        "BootScene", [scene](engine::Scene& s) { engine::SceneFile::LoadText(s, scene, "BootScene"); });
   }
 
   std::string OfflineFields() const { return R"({"playMode": 1})"; }

@@ -161,11 +161,12 @@ TEST_F(HostTest, EveryFrameTicksThenUpdatesWithTheScaledDeltaThenLateUpdates) {
   // No update registered: the environment is ticked all the same, so its
   // timer fires once it is due.
   EXPECT_TRUE(FramesUntil([&] { return Js(*host, "return log.join()") == "timer"; }));
-  EXPECT_EQ(Js(*host, "log.length = 0;"
-                      "Vesko.GlobalGame.RegisterUpdateEvent(dt => log.push('first'));"
-                      "Vesko.GlobalGame.RegisterUpdateEvent(dt => log.push('u' + dt));"
-                      "Vesko.GlobalGame.RegisterLateUpdateEvent(() => log.push('late'));"
-                      "return 'ok'"),
+  EXPECT_EQ(Js(*host,
+               "log.length = 0;"
+               "Vesko.GlobalGame.RegisterUpdateEvent(dt => log.push('first'));"
+               "Vesko.GlobalGame.RegisterUpdateEvent(dt => log.push('u' + dt));"
+               "Vesko.GlobalGame.RegisterLateUpdateEvent(() => log.push('late'));"
+               "return 'ok'"),
             "ok");
   engine::Time::SetTimeScale(0.5f);
   engine::Engine::RunFrame(0.1f);
@@ -174,9 +175,10 @@ TEST_F(HostTest, EveryFrameTicksThenUpdatesWithTheScaledDeltaThenLateUpdates) {
   EXPECT_EQ(Js(*host, "return log.length + ',' + log[0][0] + ',' + log[1]"), "2,u,late");
   EXPECT_EQ(std::stod(Js(*host, "return log[0].slice(1)")), scaled);
   // Re-registering from inside the update callback takes effect next frame.
-  EXPECT_EQ(Js(*host, "log.length = 0; Vesko.GlobalGame.RegisterUpdateEvent(dt => {"
-                      "  log.push('a'); Vesko.GlobalGame.RegisterUpdateEvent(dt => log.push('b')); });"
-                      "Vesko.GlobalGame.RegisterLateUpdateEvent(null); return 'ok'"),
+  EXPECT_EQ(Js(*host,
+               "log.length = 0; Vesko.GlobalGame.RegisterUpdateEvent(dt => {"
+               "  log.push('a'); Vesko.GlobalGame.RegisterUpdateEvent(dt => log.push('b')); });"
+               "Vesko.GlobalGame.RegisterLateUpdateEvent(null); return 'ok'"),
             "ok");
   Frames(3);
   EXPECT_EQ(Js(*host, "return log.join()"), "a,b,b");
@@ -189,7 +191,8 @@ TEST_F(HostTest, ACallbackThatThrowsIsLoggedAndTheNextFrameRuns) {
   Frames(2);
   EXPECT_EQ(Js(*host, "return n"), "2");
   bool logged = false;
-  for (const auto& [level, text] : log.lines()) logged |= level == LogLevel::Error && text.find("frame boom") != std::string::npos;
+  for (const auto& [level, text] : log.lines())
+    logged |= level == LogLevel::Error && text.find("frame boom") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 
@@ -255,15 +258,17 @@ TEST_F(HostTest, ScriptComponentsReportTheirLifecycle) {
   Frames(1);
   EXPECT_EQ(Js(*host, "return events.join()"), "Actor:hero:24,Actor:hero:23,Actor:hero:24,Actor:hero:22");
   // The script's own identifiers pass unchanged.
-  EXPECT_EQ(Js(*host, "events.length = 0; const c = new Vesko.JSComponent(); "
-                      "Vesko.GlobalGame.RegisterComponentEvent((s, id) => events.push((s === c) + ':' + id));"
-                      "c.OnCustomEvent(1234); return events.join()"),
+  EXPECT_EQ(Js(*host,
+               "events.length = 0; const c = new Vesko.JSComponent(); "
+               "Vesko.GlobalGame.RegisterComponentEvent((s, id) => events.push((s === c) + ':' + id));"
+               "c.OnCustomEvent(1234); return events.join()"),
             "true:1234");
 }
 
 TEST_F(HostTest, DestructionDisposesTheEnvironmentAndClearsTheInstance) {
-  auto host = StartedHost("global.events = [];"
-                          "Vesko.GlobalGame.RegisterComponentEvent((c, id) => events.push(id));");
+  auto host = StartedHost(
+      "global.events = [];"
+      "Vesko.GlobalGame.RegisterComponentEvent((c, id) => events.push(id));");
   auto object = host->sceneObjectPtr();
   auto component = object->AddComponent<vesko::JSComponent>();
   const int index = host->environment()->index();
@@ -341,10 +346,12 @@ TEST_F(HostTest, EvalAndLoadModuleRunInTheHostEnvironment) {
   host->Eval("global.viaEval = 1;");
   EXPECT_EQ(Js(*host, "return viaEval"), "1");
   EXPECT_THROW(host->Eval("throw new Error('eval failure')"), engine::script::ScriptError);
-  EXPECT_EQ(Js(*host, "Vesko.GlobalGame.LoadModule('game'); Vesko.GlobalGame.LoadModule('game/index.js');"
-                      "Vesko.GlobalGame.LoadModule('packaged'); return loaded + ',' + packaged"),
+  EXPECT_EQ(Js(*host,
+               "Vesko.GlobalGame.LoadModule('game'); Vesko.GlobalGame.LoadModule('game/index.js');"
+               "Vesko.GlobalGame.LoadModule('packaged'); return loaded + ',' + packaged"),
             "1,from the package");
-  std::string missing = Js(*host, "try { Vesko.GlobalGame.LoadModule('nowhere'); return 'found' } catch (e) { return e.message }");
+  std::string missing =
+      Js(*host, "try { Vesko.GlobalGame.LoadModule('nowhere'); return 'found' } catch (e) { return e.message }");
   EXPECT_EQ(missing.rfind("[host] ", 0), 0u) << missing;
   EXPECT_NE(missing.find("nowhere"), std::string::npos) << missing;
 

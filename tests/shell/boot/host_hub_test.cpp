@@ -87,35 +87,40 @@ TEST_F(HubTest, ScriptReachesTheHubStaticsUnderTheirNames) {
   auto host = StartedHost();
   // Static members sit on the class, instance members on its objects, each
   // under its plain name.
-  EXPECT_EQ(Js(*host, "const G = Vesko.GlobalGame, g = new G(), names = ['Quit', 'Reboot', 'LoadModule',"
-                      "'RegisterUpdateEvent', 'RegisterLateUpdateEvent', 'RegisterGlobalEvent', 'RegisterComponentEvent',"
-                      "'RegisterCustomMessage'];"
-                      "return names.map(n => typeof G[n] + '/' + typeof g[n]).join() + ';' +"
-                      "typeof G.TriggerCustomMessage + '/' + typeof g.TriggerCustomMessage + ';' +"
-                      "typeof G.Quit_static + ',' + ('scriptUrl' in G) + ',' + ('scriptUrl' in g)"),
+  EXPECT_EQ(Js(*host,
+               "const G = Vesko.GlobalGame, g = new G(), names = ['Quit', 'Reboot', 'LoadModule',"
+               "'RegisterUpdateEvent', 'RegisterLateUpdateEvent', 'RegisterGlobalEvent', 'RegisterComponentEvent',"
+               "'RegisterCustomMessage'];"
+               "return names.map(n => typeof G[n] + '/' + typeof g[n]).join() + ';' +"
+               "typeof G.TriggerCustomMessage + '/' + typeof g.TriggerCustomMessage + ';' +"
+               "typeof G.Quit_static + ',' + ('scriptUrl' in G) + ',' + ('scriptUrl' in g)"),
             "function/undefined,function/undefined,function/undefined,function/undefined,function/undefined,"
             "function/undefined,function/undefined,function/undefined;undefined/function;undefined,true,false");
-  EXPECT_EQ(Js(*host, "const C = Vesko.JSComponent, c = new C();"
-                      "return [typeof c.OnCustomEvent, 'data' in c, 'moduleName' in c, typeof C.OnCustomEvent,"
-                      "'data' in C].join()"),
+  EXPECT_EQ(Js(*host,
+               "const C = Vesko.JSComponent, c = new C();"
+               "return [typeof c.OnCustomEvent, 'data' in c, 'moduleName' in c, typeof C.OnCustomEvent,"
+               "'data' in C].join()"),
             "function,true,true,undefined,false");
   EXPECT_EQ(Js(*host, "return Vesko.GlobalGame.ClientVersion"), "1");
   EXPECT_EQ(Js(*host, "return Vesko.GlobalGame.ScriptStorageKey"), "$SCRIPT_URL");
-  EXPECT_EQ(Js(*host, "return Vesko.GlobalGame.isDebugMode + ',' + Vesko.GlobalGame.isAutoRefresh + ',' + "
-                      "Vesko.GlobalGame.enableSteam"),
+  EXPECT_EQ(Js(*host,
+               "return Vesko.GlobalGame.isDebugMode + ',' + Vesko.GlobalGame.isAutoRefresh + ',' + "
+               "Vesko.GlobalGame.enableSteam"),
             "true,false,false");
 
   // Constants and Instance have no setter: assigning fails and changes nothing.
   for (const char* member : {"ClientVersion", "ScriptStorageKey", "Instance"}) {
     SCOPED_TRACE(member);
-    EXPECT_EQ(Js(*host, std::string("try { Vesko.GlobalGame.") + member + " = 5; return 'assigned' } catch (e) { return 'refused' }"),
+    EXPECT_EQ(Js(*host, std::string("try { Vesko.GlobalGame.") + member +
+                            " = 5; return 'assigned' } catch (e) { return 'refused' }"),
               "refused");
   }
   EXPECT_EQ(Js(*host, "return Vesko.GlobalGame.ClientVersion"), "1");
 
-  EXPECT_EQ(Js(*host, "const G = Vesko.GlobalGame; G.scriptUrl = 'https://x/a.js'; G.appState = '状态'; "
-                      "G.tempState = 't'; G.isAutoRefresh = 1; G.isDebugMode = 0; G.enableSteam = 'yes'; "
-                      "return [G.scriptUrl, G.appState, G.tempState, G.isAutoRefresh, G.isDebugMode, G.enableSteam].join()"),
+  EXPECT_EQ(Js(*host,
+               "const G = Vesko.GlobalGame; G.scriptUrl = 'https://x/a.js'; G.appState = '状态'; "
+               "G.tempState = 't'; G.isAutoRefresh = 1; G.isDebugMode = 0; G.enableSteam = 'yes'; "
+               "return [G.scriptUrl, G.appState, G.tempState, G.isAutoRefresh, G.isDebugMode, G.enableSteam].join()"),
             "https://x/a.js,状态,t,true,false,true");
   EXPECT_EQ(vesko::GlobalGame::scriptUrl, "https://x/a.js");
   EXPECT_EQ(vesko::GlobalGame::appState, "状态");
@@ -130,8 +135,9 @@ TEST_F(HubTest, ScriptReachesTheHubStaticsUnderTheirNames) {
 TEST_F(HubTest, InstanceIsTheHubThatWokeLastAndNewDoesNotChangeIt) {
   auto host = StartedHost();
   EXPECT_EQ(Js(*host, "return Vesko.GlobalGame.Instance"), "null");
-  EXPECT_EQ(Js(*host, "const g = new Vesko.GlobalGame(); "
-                      "return (g instanceof Vesko.GlobalGame) + ',' + Vesko.GlobalGame.Instance"),
+  EXPECT_EQ(Js(*host,
+               "const g = new Vesko.GlobalGame(); "
+               "return (g instanceof Vesko.GlobalGame) + ',' + Vesko.GlobalGame.Instance"),
             "true,null");
   EXPECT_EQ(vesko::GlobalGame::Instance(), nullptr);
 
@@ -140,8 +146,9 @@ TEST_F(HubTest, InstanceIsTheHubThatWokeLastAndNewDoesNotChangeIt) {
   EXPECT_EQ(vesko::GlobalGame::Instance(), second);
   EXPECT_TRUE(first->IsAlive());
   EXPECT_EQ(Js(*host, "global.hub = Vesko.GlobalGame.Instance; return hub.sceneObject.name"), "Hub2");
-  EXPECT_EQ(Js(*host, "const g = new Vesko.GlobalGame(); return (g !== hub) + ',' + (Vesko.GlobalGame.Instance === hub)"),
-            "true,true");
+  EXPECT_EQ(
+      Js(*host, "const g = new Vesko.GlobalGame(); return (g !== hub) + ',' + (Vesko.GlobalGame.Instance === hub)"),
+      "true,true");
   EXPECT_EQ(vesko::GlobalGame::Instance(), second);
 
   // Hubs survive single-mode scene loads; a destroyed hub stays Instance and
@@ -160,17 +167,20 @@ TEST_F(HubTest, OnCustomEventReadsItsIdentifierByTheNumberRule) {
   auto host = StartedHost(
       "global.seen = []; global.comp = new Vesko.JSComponent();"
       "Vesko.GlobalGame.RegisterComponentEvent((c, id) => seen.push((c === comp) + ':' + id));");
-  EXPECT_EQ(Js(*host, "for (const x of [20.9, -1.5, NaN, Infinity, -Infinity, 1e10, -1e10, 2.9, -2.9, 7, 'x']) "
-                      "comp.OnCustomEvent(x); return seen.join(' ')"),
+  EXPECT_EQ(Js(*host,
+               "for (const x of [20.9, -1.5, NaN, Infinity, -Infinity, 1e10, -1e10, 2.9, -2.9, 7, 'x']) "
+               "comp.OnCustomEvent(x); return seen.join(' ')"),
             "true:20 true:-1 true:0 true:-2147483648 true:-2147483648 true:2147483647 true:-2147483648 true:2 "
             "true:-2 true:7 true:0");
   // A component made by the script reports no lifecycle event of its own,
   // and its texts are its own.
-  EXPECT_EQ(Js(*host, "seen.length = 0; const c = new Vesko.JSComponent(); c.data = 'd1'; "
-                      "return seen.length + ',' + c.data + ',' + JSON.stringify(c.moduleName)"),
+  EXPECT_EQ(Js(*host,
+               "seen.length = 0; const c = new Vesko.JSComponent(); c.data = 'd1'; "
+               "return seen.length + ',' + c.data + ',' + JSON.stringify(c.moduleName)"),
             "0,d1,\"\"");
-  EXPECT_EQ(Js(*host, "const c = new Vesko.JSComponent(); try { c.moduleName = 'm'; return 'assigned' } "
-                      "catch (e) { return 'refused:' + JSON.stringify(c.moduleName) }"),
+  EXPECT_EQ(Js(*host,
+               "const c = new Vesko.JSComponent(); try { c.moduleName = 'm'; return 'assigned' } "
+               "catch (e) { return 'refused:' + JSON.stringify(c.moduleName) }"),
             "refused:\"\"");
 }
 
@@ -193,13 +203,15 @@ TEST_F(HubTest, RegistrationsWithoutAFunctionClearTheirSlot) {
   EXPECT_TRUE(FramesUntil([&] { return Js(*host, "return ticks") == "1"; }));
 
   // The other registrations behave the same.
-  EXPECT_EQ(Js(*host, "const G = Vesko.GlobalGame, f = () => {};"
-                      "G.RegisterLateUpdateEvent(f); G.RegisterGlobalEvent(f); G.RegisterComponentEvent(f);"
-                      "G.RegisterCustomMessage(f); return 'ok'"),
+  EXPECT_EQ(Js(*host,
+               "const G = Vesko.GlobalGame, f = () => {};"
+               "G.RegisterLateUpdateEvent(f); G.RegisterGlobalEvent(f); G.RegisterComponentEvent(f);"
+               "G.RegisterCustomMessage(f); return 'ok'"),
             "ok");
   EXPECT_TRUE(host->jsLateUpdate && host->jsGlobalAction && host->jsAction && host->jsCustomMessage);
-  EXPECT_EQ(Js(*host, "const G = Vesko.GlobalGame; G.RegisterLateUpdateEvent(1); G.RegisterGlobalEvent('f');"
-                      "G.RegisterComponentEvent(null); G.RegisterCustomMessage(); return 'ok'"),
+  EXPECT_EQ(Js(*host,
+               "const G = Vesko.GlobalGame; G.RegisterLateUpdateEvent(1); G.RegisterGlobalEvent('f');"
+               "G.RegisterComponentEvent(null); G.RegisterCustomMessage(); return 'ok'"),
             "ok");
   EXPECT_FALSE(host->jsLateUpdate || host->jsGlobalAction || host->jsAction || host->jsCustomMessage);
 }
@@ -209,8 +221,9 @@ TEST_F(HubTest, TriggerCustomMessageOnAnotherReceiverIsANullReference) {
   EXPECT_EQ(Js(*host, "new Vesko.GlobalGame().TriggerCustomMessage('直接'); return got.join()"), "直接");
   for (const char* receiver : {"{}", "new Vesko.JSComponent()", "null", "Vesko.GlobalGame"}) {
     SCOPED_TRACE(receiver);
-    std::string result = Js(*host, std::string("try { Vesko.GlobalGame.prototype.TriggerCustomMessage.call(") +
-                                       receiver + ", 'x'); return 'called' } catch (e) { return 'caught:' + e.message }");
+    std::string result =
+        Js(*host, std::string("try { Vesko.GlobalGame.prototype.TriggerCustomMessage.call(") + receiver +
+                      ", 'x'); return 'called' } catch (e) { return 'caught:' + e.message }");
     EXPECT_EQ(result.rfind("caught:[host] ", 0), 0u) << result;
     EXPECT_NE(result.find("GlobalGame"), std::string::npos) << result;
   }
@@ -218,8 +231,7 @@ TEST_F(HubTest, TriggerCustomMessageOnAnotherReceiverIsANullReference) {
 }
 
 TEST_F(HubTest, AThrowingCustomMessageCallbackReachesTheCallerWithItsText) {
-  auto host = StartedHost(
-      "Vesko.GlobalGame.RegisterCustomMessage(m => { throw new Error('first failure ' + m) });");
+  auto host = StartedHost("Vesko.GlobalGame.RegisterCustomMessage(m => { throw new Error('first failure ' + m) });");
   std::string result = Js(*host,
                           "try { new Vesko.GlobalGame().TriggerCustomMessage('m1'); return 'no throw' }"
                           "catch (e) { return e.message }");
@@ -250,7 +262,8 @@ TEST_F(HubTest, OperationsThatNeedAHostFailWithoutOne) {
   for (const char* call : {"Vesko.GlobalGame.RegisterUpdateEvent(() => {})", "Vesko.GlobalGame.LoadModule('m')",
                            "new Vesko.GlobalGame().TriggerCustomMessage('x')"}) {
     SCOPED_TRACE(call);
-    std::string result = Js(*host, std::string("try { ") + call + "; return 'no throw' } catch (e) { return e.message }");
+    std::string result =
+        Js(*host, std::string("try { ") + call + "; return 'no throw' } catch (e) { return e.message }");
     EXPECT_EQ(result.rfind("[host] ", 0), 0u) << result;
     EXPECT_NE(result.find("there is no script host"), std::string::npos) << result;
   }

@@ -147,9 +147,9 @@ TEST_F(BundleStreamTest, SeekingBackReadsTheSameBytesAgainAndSingleBytesStayStor
 }
 
 TEST_F(BundleStreamTest, MissingFileRaisesTheFileStreamError) {
-  EXPECT_THROW(ps::BundleStream(app_ / "none.bundle", engine::FileMode::Open, engine::FileAccess::Read,
-                                engine::FileShare::Read),
-               engine::FileNotFoundError);
+  EXPECT_THROW(
+      ps::BundleStream(app_ / "none.bundle", engine::FileMode::Open, engine::FileAccess::Read, engine::FileShare::Read),
+      engine::FileNotFoundError);
 }
 
 // ---------------------------------------------------------------- FileStreamDecryption
@@ -242,9 +242,12 @@ TEST_F(PackageServicesTest, QueryComparesNamesExactlyAndIgnoresPackageAndCrc) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"DefaultPackage", "a_1.bundle", 0, true},  {"Other", "a_1.bundle", 12345, true},
-      {"", "B_2.bundle", 7, true},                {"DefaultPackage", "A_1.bundle", 0, false},
-      {"DefaultPackage", "b_2.bundle", 0, false}, {"DefaultPackage", "a_1.bundle ", 0, false},
+      {"DefaultPackage", "a_1.bundle", 0, true},
+      {"Other", "a_1.bundle", 12345, true},
+      {"", "B_2.bundle", 7, true},
+      {"DefaultPackage", "A_1.bundle", 0, false},
+      {"DefaultPackage", "b_2.bundle", 0, false},
+      {"DefaultPackage", "a_1.bundle ", 0, false},
       {"DefaultPackage", "", 0, false},
   };
   for (const auto& c : cases) EXPECT_EQ(q.Query(c.package, c.file, c.crc), c.expected) << c.file;

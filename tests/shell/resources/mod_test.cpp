@@ -15,8 +15,8 @@ using engine::AssetPackageManager;
 using engine::LogLevel;
 using restest::kPkg;
 using restest::ResTest;
-using vesko::Mod;
 using ::testing::HasSubstr;
+using vesko::Mod;
 namespace addr = restest::addr;
 
 class ModTest : public ResTest {
@@ -101,11 +101,23 @@ std::vector<LoadOp> LoadOps() {
 }
 
 const std::vector<std::string>& AllAddresses() {
-  static const std::vector<std::string> all = {
-      addr::kText,     addr::kTexture2D, addr::kRenderTexture,    addr::kCubemap, addr::kTexture3D,
-      addr::kTextureArray, addr::kSprite, addr::kAudio,            addr::kVideo,   addr::kMaterial,
-      addr::kMaterialVariant, addr::kShader, addr::kMesh,          addr::kPrefab,  addr::kScene,
-      addr::kData,     "Assets/Res/Nowhere/missing.txt"};
+  static const std::vector<std::string> all = {addr::kText,
+                                               addr::kTexture2D,
+                                               addr::kRenderTexture,
+                                               addr::kCubemap,
+                                               addr::kTexture3D,
+                                               addr::kTextureArray,
+                                               addr::kSprite,
+                                               addr::kAudio,
+                                               addr::kVideo,
+                                               addr::kMaterial,
+                                               addr::kMaterialVariant,
+                                               addr::kShader,
+                                               addr::kMesh,
+                                               addr::kPrefab,
+                                               addr::kScene,
+                                               addr::kData,
+                                               "Assets/Res/Nowhere/missing.txt"};
   return all;
 }
 

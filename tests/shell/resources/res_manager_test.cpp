@@ -8,9 +8,9 @@ using engine::AssetPackageManager;
 using engine::LogLevel;
 using restest::kPkg;
 using restest::ResTest;
+using ::testing::HasSubstr;
 using vesko::Mod;
 using vesko::ResManager;
-using ::testing::HasSubstr;
 namespace addr = restest::addr;
 
 class ResManagerTest : public ResTest {

@@ -17,10 +17,10 @@ using restest::ResTest;
 using StaticWrappers::ScriptBindingRegistry;
 using StaticWrappers::Vesko_Mod_Wrap;
 using StaticWrappers::Vesko_ResManager_Wrap;
-using vesko::Mod;
-using vesko::ResManager;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using vesko::Mod;
+using vesko::ResManager;
 namespace addr = restest::addr;
 
 using vesko::test::ExpectMemberTable;
@@ -81,21 +81,28 @@ TEST_F(ResourcesScriptTest, LoadsAreAwaitable) {
       return names.join("<");
     };
     (async () => {
-      const rt = await main.LoadTexture(")") + addr::kRenderTexture + R"(");
+      const rt = await main.LoadTexture(")") +
+     addr::kRenderTexture + R"(");
       out.push("rt " + kind(rt) + " " + rt.name);
-      const png = await main.LoadTexture(")" + addr::kTexture2D + R"(");
+      const png = await main.LoadTexture(")" +
+     addr::kTexture2D + R"(");
       out.push("png " + kind(png));
-      const prefab = await main.LoadPrefab(")" + addr::kPrefab + R"(");
+      const prefab = await main.LoadPrefab(")" +
+     addr::kPrefab + R"(");
       out.push("prefab " + kind(prefab) + " " + prefab.name);
-      out.push("prefab of a texture " + (await main.LoadPrefab(")" + addr::kTexture2D + R"(")));
-      out.push("text " + (await main.LoadText(")" + addr::kText + R"(")));
+      out.push("prefab of a texture " + (await main.LoadPrefab(")" +
+     addr::kTexture2D + R"(")));
+      out.push("text " + (await main.LoadText(")" +
+     addr::kText + R"(")));
       try {
-        await main.LoadText(")" + addr::kTexture2D + R"(");
+        await main.LoadText(")" +
+     addr::kTexture2D + R"(");
         out.push("text of a texture resolved");
       } catch (e) {
         out.push("text of a texture rejected: " + e.message);
       }
-      const mat = await main.LoadMaterial(")" + addr::kMaterialVariant + R"(");
+      const mat = await main.LoadMaterial(")" +
+     addr::kMaterialVariant + R"(");
       out.push("variant " + kind(mat));
     })();
   )");
@@ -166,7 +173,8 @@ TEST_F(ResourcesScriptTest, ConstructedObjectsNeverWake) {
   EXPECT_THAT(Js("return loose.UnloadUnusedAssets();"), StartsWith("throw:"));
   Js("loose.LoadMesh('x').then(() => out.push('mesh resolved'), e => out.push('mesh rejected'));");
   ASSERT_TRUE(JsUntil("out.includes('mesh rejected')"));
-  EXPECT_EQ(Js("return Vesko.ResManager.Main.AssetExist('" + std::string(addr::kText) + "') + ' ' + "
+  EXPECT_EQ(Js("return Vesko.ResManager.Main.AssetExist('" + std::string(addr::kText) +
+               "') + ' ' + "
                "Vesko.ResManager.Main.AssetExist('Assets/none.txt');"),
             "true false");
   // An empty name on a bound component: the manager's error, the binding
@@ -214,11 +222,13 @@ TEST_F(ResourcesScriptTest, SceneLoadProgressSequences) {
     const char* reports;
   };
   const std::vector<Case> cases = {
-      {"rising", {{0.25f, Then::Nothing}, {0.25f, Then::Nothing}, {0.5f, Then::Nothing}, {-1, Then::Succeed}},
+      {"rising",
+       {{0.25f, Then::Nothing}, {0.25f, Then::Nothing}, {0.5f, Then::Nothing}, {-1, Then::Succeed}},
        "0,0.25,0.5,1"},
       {"1.0 before done", {{1.0f, Then::Nothing}, {-1, Then::Nothing}, {-1, Then::Succeed}}, "0,1,1"},
       {"failure", {{-1, Then::Fail}}, "0,1"},
-      {"component destroyed mid-load", {{0.75f, Then::Nothing}, {0.875f, Then::DestroyComponent}, {-1, Then::Succeed}},
+      {"component destroyed mid-load",
+       {{0.75f, Then::Nothing}, {0.875f, Then::DestroyComponent}, {-1, Then::Succeed}},
        "0,0.75"},
   };
   for (const auto& c : cases) {
@@ -241,8 +251,10 @@ TEST_F(ResourcesScriptTest, SceneLoadProgressSequences) {
     EXPECT_EQ(Js("return reports.join(',');"), c.reports);
     const bool failed = std::string(c.what) == "failure";
     EXPECT_EQ(log.Contains(LogLevel::Error, "Assets/Scenes/Scripted.scene"), failed);
-    if (mod->IsAlive()) rm->DestoryMod("Scripted");
-    else rm->ModList()->erase("Scripted");
+    if (mod->IsAlive())
+      rm->DestoryMod("Scripted");
+    else
+      rm->ModList()->erase("Scripted");
     Frames(1);
   }
 

@@ -13,12 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace codec = engine::assetcodec;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using vesko::pack::BuildPackage;
 using vesko::pack::Options;
 using vesko::test::ReadFile;
 using vesko::test::TempDir;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 std::vector<uint8_t> ReadBytes(const fs::path& p) {
   std::string s = ReadFile(p);
@@ -153,10 +153,10 @@ TEST_F(PackTest, CommandLine) {
   const std::string base = "--source " + src.path().string() + " --package DefaultPackage --out " + out.path().string();
   EXPECT_EQ(run(base + " --version 7 --key 0x5A"), 0);
   EXPECT_EQ(ReadFile(out / "pc/DefaultPackage.version"), "7");
-  EXPECT_EQ(run(base), 2);                               // no version
-  EXPECT_EQ(run(base + " --version 7 --key 300"), 2);    // not a byte
+  EXPECT_EQ(run(base), 2);                             // no version
+  EXPECT_EQ(run(base + " --version 7 --key 300"), 2);  // not a byte
   EXPECT_EQ(run(base + " --version 7 --bogus 1"), 2);
-  EXPECT_EQ(run(base + " --version 'a b'"), 1);          // build error
+  EXPECT_EQ(run(base + " --version 'a b'"), 1);  // build error
   EXPECT_EQ(run("--help"), 0);
 }
 

@@ -15,8 +15,8 @@ namespace {
 using namespace engine::script;
 
 class Probe : public engine::SceneComponent {
-public:
-    int value = 7;
+ public:
+  int value = 7;
 };
 
 }  // namespace
@@ -26,163 +26,175 @@ ENGINE_SCRIPT_CLASS(Probe, "Vesko.Test.Probe", engine::SceneComponent)
 namespace {
 
 MemberTable ProbeTable() {
-    MemberTable t;
-    t.AddConstructor(Ctor<Probe>).AddProperty("value", Getter<&Probe::value>, Setter<&Probe::value>);
-    return t;
+  MemberTable t;
+  t.AddConstructor(Ctor<Probe>).AddProperty("value", Getter<&Probe::value>, Setter<&Probe::value>);
+  return t;
 }
 
 std::unique_ptr<ScriptEnvironment> MakeEnv() {
-    return ScriptEnvironment::Create(std::make_shared<DefaultModuleLoader>(std::vector<std::filesystem::path>{}), -1);
+  return ScriptEnvironment::Create(std::make_shared<DefaultModuleLoader>(std::vector<std::filesystem::path>{}), -1);
 }
 
 class RegistryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::Engine::Reset();
-        engine::SceneManager::SetActiveScene(engine::SceneManager::CreateScene("registry"));
-        env = MakeEnv();
-    }
-    void TearDown() override {
-        env->Dispose();
-        engine::Engine::Reset();
-    }
-    std::string Js(std::string_view source) { return vesko::test::RunScript(*env, source); }
-    std::unique_ptr<ScriptEnvironment> env;
+ protected:
+  void SetUp() override {
+    engine::Engine::Reset();
+    engine::SceneManager::SetActiveScene(engine::SceneManager::CreateScene("registry"));
+    env = MakeEnv();
+  }
+  void TearDown() override {
+    env->Dispose();
+    engine::Engine::Reset();
+  }
+  std::string Js(std::string_view source) { return vesko::test::RunScript(*env, source); }
+  std::unique_ptr<ScriptEnvironment> env;
 };
 
 const std::vector<const TypeInfo*>& ExpectedOrder() {
-    static const std::vector<const TypeInfo*> order = {
-        TypeOf<engine::Vec2f>(),         TypeOf<engine::Vec3f>(),         TypeOf<engine::Vec4f>(),
-        TypeOf<engine::Mat4f>(),         TypeOf<engine::Quatf>(),         TypeOf<engine::ColorRGBA>(),
-        TypeOf<engine::RectF>(),         TypeOf<engine::AsyncOperation>(), TypeOf<bound::Debug>(),
-        TypeOf<bound::Time>(),           TypeOf<bound::Mathf>(),          TypeOf<bound::Input>(),
-        TypeOf<bound::PlayerPrefs>(),    TypeOf<bound::Application>(),    TypeOf<engine::SceneComponent>(),
-        TypeOf<engine::SceneObject>(),   TypeOf<engine::EngineObject>(),  TypeOf<engine::Transform>(),
-        TypeOf<engine::Asset>(),         TypeOf<engine::Mesh>(),          TypeOf<engine::Material>(),
-        TypeOf<engine::MaterialVariant>(), TypeOf<engine::Shader>(),      TypeOf<engine::Sprite>(),
-        TypeOf<engine::Texture>(),       TypeOf<engine::Texture2D>(),     TypeOf<engine::RenderTexture>(),
-        TypeOf<engine::Cubemap>(),       TypeOf<engine::Texture3D>(),     TypeOf<engine::Texture2DArray>(),
-        TypeOf<engine::AudioClip>(),     TypeOf<engine::VideoClip>(),     TypeOf<engine::DataAsset>(),
-        TypeOf<engine::TextAsset>(),     TypeOf<engine::ObjectTemplate>(), TypeOf<engine::SceneAsset>(),
-        TypeOf<bound::SceneManager>(),   TypeOf<bound::SceneRef>(),       TypeOf<vesko::GlobalGame>(),
-        TypeOf<vesko::JSComponent>(),
-    };
-    return order;
+  static const std::vector<const TypeInfo*> order = {
+      TypeOf<engine::Vec2f>(),          TypeOf<engine::Vec3f>(),
+      TypeOf<engine::Vec4f>(),          TypeOf<engine::Mat4f>(),
+      TypeOf<engine::Quatf>(),          TypeOf<engine::ColorRGBA>(),
+      TypeOf<engine::RectF>(),          TypeOf<engine::AsyncOperation>(),
+      TypeOf<bound::Debug>(),           TypeOf<bound::Time>(),
+      TypeOf<bound::Mathf>(),           TypeOf<bound::Input>(),
+      TypeOf<bound::PlayerPrefs>(),     TypeOf<bound::Application>(),
+      TypeOf<engine::SceneComponent>(), TypeOf<engine::SceneObject>(),
+      TypeOf<engine::EngineObject>(),   TypeOf<engine::Transform>(),
+      TypeOf<engine::Asset>(),          TypeOf<engine::Mesh>(),
+      TypeOf<engine::Material>(),       TypeOf<engine::MaterialVariant>(),
+      TypeOf<engine::Shader>(),         TypeOf<engine::Sprite>(),
+      TypeOf<engine::Texture>(),        TypeOf<engine::Texture2D>(),
+      TypeOf<engine::RenderTexture>(),  TypeOf<engine::Cubemap>(),
+      TypeOf<engine::Texture3D>(),      TypeOf<engine::Texture2DArray>(),
+      TypeOf<engine::AudioClip>(),      TypeOf<engine::VideoClip>(),
+      TypeOf<engine::DataAsset>(),      TypeOf<engine::TextAsset>(),
+      TypeOf<engine::ObjectTemplate>(), TypeOf<engine::SceneAsset>(),
+      TypeOf<bound::SceneManager>(),    TypeOf<bound::SceneRef>(),
+      TypeOf<vesko::GlobalGame>(),      TypeOf<vesko::JSComponent>(),
+  };
+  return order;
 }
 
 TEST(ScriptBindingRegistry, EveryEnvironmentReceivesAllRegistrationsInOrderAndBuildsNoTable) {
-    EXPECT_EQ(FindBindingRegistry(kBindingRegistryName),
-              &StaticWrappers::ScriptBindingRegistry::AddTableGettersToEnvironment);
-    for (int round = 0; round < 2; ++round) {
-        auto env = MakeEnv();
-        // The engine's types come first, in order; the shell's classes follow.
-        std::vector<const TypeInfo*> registered = RegisteredTypes(*env);
-        ASSERT_GE(registered.size(), ExpectedOrder().size());
-        EXPECT_TRUE(std::equal(ExpectedOrder().begin(), ExpectedOrder().end(), registered.begin()));
-        for (const TypeInfo* t : registered) EXPECT_FALSE(IsClassBuilt(*env, t)) << t->fullName;
-        {
-            ScriptEnvironment::Scope scope(*env);
-            EXPECT_NO_THROW(env->Evaluate("Engine.Vec3f.zero", "test.js"));
-        }
-        EXPECT_TRUE(IsClassBuilt(*env, TypeOf<engine::Vec3f>()));
-        EXPECT_FALSE(IsClassBuilt(*env, TypeOf<engine::Transform>()));
-        env->Dispose();
+  EXPECT_EQ(FindBindingRegistry(kBindingRegistryName),
+            &StaticWrappers::ScriptBindingRegistry::AddTableGettersToEnvironment);
+  for (int round = 0; round < 2; ++round) {
+    auto env = MakeEnv();
+    // The engine's types come first, in order; the shell's classes follow.
+    std::vector<const TypeInfo*> registered = RegisteredTypes(*env);
+    ASSERT_GE(registered.size(), ExpectedOrder().size());
+    EXPECT_TRUE(std::equal(ExpectedOrder().begin(), ExpectedOrder().end(), registered.begin()));
+    for (const TypeInfo* t : registered) EXPECT_FALSE(IsClassBuilt(*env, t)) << t->fullName;
+    {
+      ScriptEnvironment::Scope scope(*env);
+      EXPECT_NO_THROW(env->Evaluate("Engine.Vec3f.zero", "test.js"));
     }
+    EXPECT_TRUE(IsClassBuilt(*env, TypeOf<engine::Vec3f>()));
+    EXPECT_FALSE(IsClassBuilt(*env, TypeOf<engine::Transform>()));
+    env->Dispose();
+  }
 }
 
 TEST_F(RegistryTest, ValueTypes) {
-    EXPECT_EQ(Js("const v = Engine.Vec3f.op_Addition(new Engine.Vec3f(1, 2, 3), Engine.Vec3f.one);"
-                 "return [v.x, v.y, v.z, new Engine.Vec3f(3, 4, 0).magnitude].join(',')"),
-              "2,3,4,5");
-    EXPECT_EQ(Js("const v = new Engine.Vec2f(3, 4).normalized; return [v.x, v.y].join(',')"),
-              "0.6000000238418579,0.800000011920929");
-    EXPECT_EQ(Js("const q = Engine.Quatf.Euler(0, 90, 0); const f = Engine.Quatf.MultiplyVector(q, Engine.Vec3f.forward);"
-                 "return [f.x, f.y, f.z].map((c) => Math.round(c)).join(',')"),
-              "1,0,0");
-    EXPECT_EQ(Js("const q = Engine.Quatf.LookRotation(Engine.Vec3f.right); const r = Engine.Quatf.LookRotation(Engine.Vec3f.right, Engine.Vec3f.up);"
-                 "return Engine.Quatf.op_Equality(q, r) + ' ' + new Engine.Quatf().w"),
-              "true 0");
-    EXPECT_EQ(Js("try { Engine.Quatf.LookRotation(1); } catch (e) { return e.message; }"),
-              "invalid arguments to LookRotation");
-    EXPECT_EQ(Js("const c = new Engine.ColorRGBA(1, 0, 0); const d = new Engine.ColorRGBA(1, 0, 0, 0.5);"
-                 "return [c.a, d.a, new Engine.ColorRGBA().a, Engine.ColorRGBA.white.g].join(',')"),
-              "1,0.5,0,1");
-    EXPECT_EQ(Js("const r = new Engine.RectF(0, 0, 10, 5); return r.Contains(new Engine.Vec2f(9, 4)) + ' ' +"
-                 "r.Contains(new Engine.Vec2f(10, 4)) + ' ' + r.center.x"),
-              "true false 5");
-    EXPECT_EQ(Js("const m = Engine.Mat4f.TRS(new Engine.Vec3f(1, 2, 3), Engine.Quatf.identity, Engine.Vec3f.one);"
-                 "const p = m.MultiplyPoint(Engine.Vec3f.zero); return [p.x, p.y, p.z, m.Get(0, 3)].join(',')"),
-              "1,2,3,1");
-    std::string failure = Js("try { Engine.Mat4f.identity.Get(4, 0); } catch (e) { return e.message; }");
-    EXPECT_EQ(failure.substr(0, failure.find(",stack:")), "[host] row 4 is not 0..3");
+  EXPECT_EQ(Js("const v = Engine.Vec3f.op_Addition(new Engine.Vec3f(1, 2, 3), Engine.Vec3f.one);"
+               "return [v.x, v.y, v.z, new Engine.Vec3f(3, 4, 0).magnitude].join(',')"),
+            "2,3,4,5");
+  EXPECT_EQ(Js("const v = new Engine.Vec2f(3, 4).normalized; return [v.x, v.y].join(',')"),
+            "0.6000000238418579,0.800000011920929");
+  EXPECT_EQ(Js("const q = Engine.Quatf.Euler(0, 90, 0); const f = Engine.Quatf.MultiplyVector(q, Engine.Vec3f.forward);"
+               "return [f.x, f.y, f.z].map((c) => Math.round(c)).join(',')"),
+            "1,0,0");
+  EXPECT_EQ(Js("const q = Engine.Quatf.LookRotation(Engine.Vec3f.right); const r = "
+               "Engine.Quatf.LookRotation(Engine.Vec3f.right, Engine.Vec3f.up);"
+               "return Engine.Quatf.op_Equality(q, r) + ' ' + new Engine.Quatf().w"),
+            "true 0");
+  EXPECT_EQ(Js("try { Engine.Quatf.LookRotation(1); } catch (e) { return e.message; }"),
+            "invalid arguments to LookRotation");
+  EXPECT_EQ(Js("const c = new Engine.ColorRGBA(1, 0, 0); const d = new Engine.ColorRGBA(1, 0, 0, 0.5);"
+               "return [c.a, d.a, new Engine.ColorRGBA().a, Engine.ColorRGBA.white.g].join(',')"),
+            "1,0.5,0,1");
+  EXPECT_EQ(Js("const r = new Engine.RectF(0, 0, 10, 5); return r.Contains(new Engine.Vec2f(9, 4)) + ' ' +"
+               "r.Contains(new Engine.Vec2f(10, 4)) + ' ' + r.center.x"),
+            "true false 5");
+  EXPECT_EQ(Js("const m = Engine.Mat4f.TRS(new Engine.Vec3f(1, 2, 3), Engine.Quatf.identity, Engine.Vec3f.one);"
+               "const p = m.MultiplyPoint(Engine.Vec3f.zero); return [p.x, p.y, p.z, m.Get(0, 3)].join(',')"),
+            "1,2,3,1");
+  std::string failure = Js("try { Engine.Mat4f.identity.Get(4, 0); } catch (e) { return e.message; }");
+  EXPECT_EQ(failure.substr(0, failure.find(",stack:")), "[host] row 4 is not 0..3");
 }
 
 TEST_F(RegistryTest, EngineObjectsTestLivenessAndFailCleanlyOnceDestroyed) {
-    EXPECT_EQ(Js("global.o = new Engine.SceneObject('box'); return o.name + ' ' + o.isAlive + ' ' +"
-                 "Engine.EngineObject.IsAlive(o) + ' ' + Engine.EngineObject.IsAlive(null) + ' ' +"
-                 "Engine.EngineObject.IsAlive(5) + ' ' + (o instanceof Engine.EngineObject)"),
-              "box true true false false true");
-    EXPECT_EQ(Js("global.id = o.GetInstanceID(); Engine.EngineObject.Destroy(o); return o.isAlive"), "true");
-    ASSERT_TRUE(engine::Engine::RunFrame(0.016f));
-    EXPECT_EQ(Js("return o.isAlive + ' ' + Engine.EngineObject.IsAlive(o) + ' ' + (o.GetInstanceID() === id)"),
-              "false false true");
-    std::string failure = Js("try { return o.name; } catch (e) { return e.message; }");
-    EXPECT_EQ(failure.substr(0, failure.find(",stack:")),
-              "[host] The object of type Engine.SceneObject has been destroyed but you are still trying to access it.");
-    EXPECT_EQ(Js("return Engine.SceneObject.Find('box')"), "null");
+  EXPECT_EQ(Js("global.o = new Engine.SceneObject('box'); return o.name + ' ' + o.isAlive + ' ' +"
+               "Engine.EngineObject.IsAlive(o) + ' ' + Engine.EngineObject.IsAlive(null) + ' ' +"
+               "Engine.EngineObject.IsAlive(5) + ' ' + (o instanceof Engine.EngineObject)"),
+            "box true true false false true");
+  EXPECT_EQ(Js("global.id = o.GetInstanceID(); Engine.EngineObject.Destroy(o); return o.isAlive"), "true");
+  ASSERT_TRUE(engine::Engine::RunFrame(0.016f));
+  EXPECT_EQ(Js("return o.isAlive + ' ' + Engine.EngineObject.IsAlive(o) + ' ' + (o.GetInstanceID() === id)"),
+            "false false true");
+  std::string failure = Js("try { return o.name; } catch (e) { return e.message; }");
+  EXPECT_EQ(failure.substr(0, failure.find(",stack:")),
+            "[host] The object of type Engine.SceneObject has been destroyed but you are still trying to access it.");
+  EXPECT_EQ(Js("return Engine.SceneObject.Find('box')"), "null");
 }
 
 TEST_F(RegistryTest, SceneObjectsTransformsAndComponents) {
-    EXPECT_EQ(Js("const parent = new Engine.SceneObject('parent'); const child = new Engine.SceneObject('child');"
-                 "const other = new Engine.SceneObject('other');"
-                 "parent.transform.position = new Engine.Vec3f(10, 0, 0);"
-                 "child.transform.SetParent(parent.transform);"
-                 "other.transform.SetParent(parent.transform, false);"
-                 "return [child.transform.position.x, child.transform.localPosition.x, other.transform.position.x,"
-                 "  parent.transform.childCount, parent.transform.GetChild(0).sceneObject === child,"
-                 "  child.transform.parent === parent.transform, parent.transform.Find('other') === other.transform].join(',')"),
-              "0,-10,10,2,true,true,true");
-    EXPECT_TRUE(RegisterTableGetter<Probe>(*env, &ProbeTable));
-    EXPECT_EQ(Js("const o = new Engine.SceneObject('with'); const p = o.AddComponent(Vesko.Test.Probe);"
-                 "return (p instanceof Vesko.Test.Probe) + ' ' + p.value + ' ' + (o.GetComponent(Vesko.Test.Probe) === p) +"
-                 "' ' + (p.sceneObject === o) + ' ' + (o.GetComponent(Engine.SceneComponent) === p) + ' ' +"
-                 "o.GetComponents(Vesko.Test.Probe).Count + ' ' + p.enabled"),
-              "true 7 true true true 1 true");
-    std::string failure = Js("try { new Engine.SceneObject('x').AddComponent(Engine.SceneComponent); } catch (e) { return e.message; }");
-    EXPECT_EQ(failure.substr(0, failure.find(",stack:")), "[host] Engine.SceneComponent cannot be added by a script");
-    failure = Js("try { new Engine.SceneObject('y').GetComponent(Engine.Vec3f); } catch (e) { return e.message; }");
-    EXPECT_EQ(failure.substr(0, failure.find(",stack:")), "[host] Engine.Vec3f is not a component class");
+  EXPECT_EQ(Js("const parent = new Engine.SceneObject('parent'); const child = new Engine.SceneObject('child');"
+               "const other = new Engine.SceneObject('other');"
+               "parent.transform.position = new Engine.Vec3f(10, 0, 0);"
+               "child.transform.SetParent(parent.transform);"
+               "other.transform.SetParent(parent.transform, false);"
+               "return [child.transform.position.x, child.transform.localPosition.x, other.transform.position.x,"
+               "  parent.transform.childCount, parent.transform.GetChild(0).sceneObject === child,"
+               "  child.transform.parent === parent.transform, parent.transform.Find('other') === "
+               "other.transform].join(',')"),
+            "0,-10,10,2,true,true,true");
+  EXPECT_TRUE(RegisterTableGetter<Probe>(*env, &ProbeTable));
+  EXPECT_EQ(
+      Js("const o = new Engine.SceneObject('with'); const p = o.AddComponent(Vesko.Test.Probe);"
+         "return (p instanceof Vesko.Test.Probe) + ' ' + p.value + ' ' + (o.GetComponent(Vesko.Test.Probe) === p) +"
+         "' ' + (p.sceneObject === o) + ' ' + (o.GetComponent(Engine.SceneComponent) === p) + ' ' +"
+         "o.GetComponents(Vesko.Test.Probe).Count + ' ' + p.enabled"),
+      "true 7 true true true 1 true");
+  std::string failure =
+      Js("try { new Engine.SceneObject('x').AddComponent(Engine.SceneComponent); } catch (e) { return e.message; }");
+  EXPECT_EQ(failure.substr(0, failure.find(",stack:")), "[host] Engine.SceneComponent cannot be added by a script");
+  failure = Js("try { new Engine.SceneObject('y').GetComponent(Engine.Vec3f); } catch (e) { return e.message; }");
+  EXPECT_EQ(failure.substr(0, failure.find(",stack:")), "[host] Engine.Vec3f is not a component class");
 }
 
 TEST_F(RegistryTest, TimeLogApplicationPreferencesAndScenes) {
-    engine::LogCapture log;
-    EXPECT_EQ(Js("Engine.Debug.Log('hello'); Engine.Debug.LogWarning({ toString() { return 'obj'; } });"
-                 "Engine.Debug.LogError(42); return typeof Engine.Time.deltaTime"),
-              "number");
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "hello"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "obj"));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "42"));
-    std::string failure = Js("try { Engine.Time.timeScale = -1; } catch (e) { return e.message; }");
-    EXPECT_EQ(failure.rfind("[host] ", 0), 0u) << failure;
-    EXPECT_EQ(Js("Engine.Time.timeScale = 0.5; return Engine.Time.timeScale"), "0.5");
-    EXPECT_EQ(Js("return Engine.Application.platform + ' ' + Engine.Application.isEditor + ' ' +"
-                 "typeof Engine.Application.persistentDataPath"),
-              "13 false string");
-    EXPECT_EQ(Js("Engine.PlayerPrefs.SetString('$SCRIPT_URL', '[1]https://x'); Engine.PlayerPrefs.SetInt('n', 3);"
-                 "const a = Engine.PlayerPrefs.GetString('$SCRIPT_URL') + ' ' + Engine.PlayerPrefs.GetString('none') +"
-                 "'|' + Engine.PlayerPrefs.GetString('none', 'dflt') + ' ' + Engine.PlayerPrefs.GetInt('n');"
-                 "Engine.PlayerPrefs.DeleteKey('n'); return a + ' ' + Engine.PlayerPrefs.HasKey('n')"),
-              "[1]https://x |dflt 3 false");
-    EXPECT_EQ(engine::PlayerPrefs::GetString("$SCRIPT_URL"), "[1]https://x");
-    EXPECT_EQ(Js("const s = Engine.SceneManager.GetActiveScene(); new Engine.SceneObject('root');"
-                 "const before = Engine.SceneManager.sceneCount; const t = Engine.SceneManager.CreateScene('second');"
-                 "return [s.name, s.isLoaded, s.GetRootObjects().Count, t.name, Engine.SceneManager.sceneCount - before,"
-                 "  Engine.SceneManager.GetSceneByName('nope').IsValid(), new Engine.SceneObject('z').scene.name].join(',')"),
-              "registry,true,1,second,1,false,registry");
-    EXPECT_EQ(Js("Engine.SceneManager.LoadScene('not registered'); return Engine.SceneManager.HasScene('not registered')"),
-              "false");
-    EXPECT_EQ(Js("return Engine.Mathf.Clamp(5, 0, 1) + ' ' + Engine.Mathf.PI.toFixed(4)"), "1 3.1416");
-    EXPECT_EQ(Js("return Engine.Input.GetMouseButton(0) + ' ' + Engine.Input.mousePosition.x"), "false 0");
+  engine::LogCapture log;
+  EXPECT_EQ(Js("Engine.Debug.Log('hello'); Engine.Debug.LogWarning({ toString() { return 'obj'; } });"
+               "Engine.Debug.LogError(42); return typeof Engine.Time.deltaTime"),
+            "number");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "hello"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "obj"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "42"));
+  std::string failure = Js("try { Engine.Time.timeScale = -1; } catch (e) { return e.message; }");
+  EXPECT_EQ(failure.rfind("[host] ", 0), 0u) << failure;
+  EXPECT_EQ(Js("Engine.Time.timeScale = 0.5; return Engine.Time.timeScale"), "0.5");
+  EXPECT_EQ(Js("return Engine.Application.platform + ' ' + Engine.Application.isEditor + ' ' +"
+               "typeof Engine.Application.persistentDataPath"),
+            "13 false string");
+  EXPECT_EQ(Js("Engine.PlayerPrefs.SetString('$SCRIPT_URL', '[1]https://x'); Engine.PlayerPrefs.SetInt('n', 3);"
+               "const a = Engine.PlayerPrefs.GetString('$SCRIPT_URL') + ' ' + Engine.PlayerPrefs.GetString('none') +"
+               "'|' + Engine.PlayerPrefs.GetString('none', 'dflt') + ' ' + Engine.PlayerPrefs.GetInt('n');"
+               "Engine.PlayerPrefs.DeleteKey('n'); return a + ' ' + Engine.PlayerPrefs.HasKey('n')"),
+            "[1]https://x |dflt 3 false");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("$SCRIPT_URL"), "[1]https://x");
+  EXPECT_EQ(
+      Js("const s = Engine.SceneManager.GetActiveScene(); new Engine.SceneObject('root');"
+         "const before = Engine.SceneManager.sceneCount; const t = Engine.SceneManager.CreateScene('second');"
+         "return [s.name, s.isLoaded, s.GetRootObjects().Count, t.name, Engine.SceneManager.sceneCount - before,"
+         "  Engine.SceneManager.GetSceneByName('nope').IsValid(), new Engine.SceneObject('z').scene.name].join(',')"),
+      "registry,true,1,second,1,false,registry");
+  EXPECT_EQ(
+      Js("Engine.SceneManager.LoadScene('not registered'); return Engine.SceneManager.HasScene('not registered')"),
+      "false");
+  EXPECT_EQ(Js("return Engine.Mathf.Clamp(5, 0, 1) + ' ' + Engine.Mathf.PI.toFixed(4)"), "1 3.1416");
+  EXPECT_EQ(Js("return Engine.Input.GetMouseButton(0) + ' ' + Engine.Input.mousePosition.x"), "false 0");
 }
 
 }  // namespace
