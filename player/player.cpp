@@ -1,5 +1,6 @@
 #include "player/player.h"
 
+#include "platform/core/editor.h"
 #include "platform/script/script.h"
 
 #include <algorithm>
@@ -89,6 +90,12 @@ Options:
   --input FILE         input script (pointer, touch, pause and quit by frame)
   --script-root DIR    a folder of script modules (repeatable, searched in
                        order; default PROJECT_DIR/scripts when it exists)
+  --run-command SCENE_FILE OBJECT LABEL
+                       with --editor: run the editor command LABEL on the
+                       first component of OBJECT (a path from a root) that
+                       offers it, save the scene file and exit; nothing wakes
+                       and no frame runs (exit 1 and the file untouched when
+                       the command fails or logs an error)
   --help               this text
 )";
 }
@@ -136,6 +143,15 @@ Options ParseArgs(const std::vector<std::string>& args) {
       const std::string& v = value();
       if (v.empty()) throw UsageError("--script-root: empty folder name");
       o.scriptRoots.emplace_back(v);
+    } else if (a == "--run-command") {
+      Options::EditorRun run;
+      run.sceneFile = value();
+      run.object = value();
+      run.label = value();
+      if (run.sceneFile.empty() || run.object.empty() || run.label.empty()) {
+        throw UsageError("--run-command: SCENE_FILE, OBJECT and LABEL cannot be empty");
+      }
+      o.runCommand = std::move(run);
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError("unknown option '" + a + "' (see --help)");
     } else if (haveProject) {
@@ -321,6 +337,25 @@ void InputScript::Apply(int64_t frame) const {
 }
 
 // ------------------------------------------------------------------ running
+namespace {
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+
+int RunEditorCommand(const Options::EditorRun& run) {
+  int code = kExitOk;
+  try {
+    engine::EditorCommands::RunOnSceneFile(run.sceneFile, run.object, run.label);
+    engine::Log::Info("vesko-player: '" + run.label + "' ran on " + run.object + " and saved " +
+                      run.sceneFile.string());
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("vesko-player: ") + e.what());
+    code = kExitFailed;
+  }
+  engine::Engine::Shutdown();
+  return code;
+}
+}  // namespace
+
 int Run(const Options& options) {
   using Clock = std::chrono::steady_clock;
   Project project;
@@ -332,6 +367,10 @@ int Run(const Options& options) {
     scriptRoots = ScriptRoots(options);
   } catch (const UsageError& e) {
     engine::Log::Error(std::string("vesko-player: ") + e.what());
+    return 2;
+  }
+  if (options.runCommand && !options.editor) {
+    engine::Log::Error("vesko-player: --run-command runs editor commands and needs --editor");
     return 2;
   }
 
@@ -351,6 +390,7 @@ int Run(const Options& options) {
   settings.streamingAssetsPath = folder(options.builtinDir, project.builtinDir, "StreamingAssets");
   settings.resourcesPath = folder(options.resourcesDir, project.resourcesDir, "Resources");
   engine::Application::Configure(settings);
+  if (options.runCommand) return RunEditorCommand(*options.runCommand);
   // Modules that the script loads by name come from these folders (and,
   // through the host's extra source, from the default package).
   engine::script::DefaultModuleLoader::SetHostRoots(scriptRoots);

@@ -34,6 +34,14 @@ struct Options {
   // Folders the script host's module loader searches, in order; default
   // PROJECT_DIR/scripts when that folder exists.
   std::vector<std::filesystem::path> scriptRoots;
+  // --run-command SCENE_FILE OBJECT LABEL: run one editor command on a
+  // scene file instead of playing (needs --editor).
+  struct EditorRun {
+    std::filesystem::path sceneFile;
+    std::string object;
+    std::string label;
+  };
+  std::optional<EditorRun> runCommand;
   bool help = false;
 };
 
@@ -100,6 +108,8 @@ class InputScript {
 
 // Runs a whole session: configure, load the first scene, frames, quit,
 // shutdown. Returns the process exit code. Logs through engine::Log.
+// With runCommand: configure, run the editor command, exit 0 when it ran and
+// saved, 1 when it failed (the scene file untouched), 2 without --editor.
 int Run(const Options& options);
 
 // The command-line entry: parses, prints help or errors, adds the console

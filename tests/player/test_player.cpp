@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "platform/core/editor.h"
 #include "platform/script/script.h"
 #include "player/player.h"
 
@@ -35,6 +36,17 @@ class InputProbe : public SceneComponent {
   void OnApplicationQuit() override { seen.push_back(std::to_string(Time::frameCount()) + " quit"); }
 };
 ENGINE_REGISTER_COMPONENT(InputProbe, "Test.InputProbe")
+
+// An editor command that bakes a field, and one that fails.
+class FieldBaker : public SceneComponent {
+ public:
+  std::string value;
+  void Bake() { value = "baked in " + std::string(Application::isEditor() ? "editor" : "player"); }
+  void Fail() { throw std::runtime_error("cannot bake"); }
+};
+ENGINE_REGISTER_COMPONENT(FieldBaker, "Test.FieldBaker", field("value", &FieldBaker::value))
+ENGINE_EDITOR_COMMAND(FieldBaker, "bake", Bake)
+ENGINE_EDITOR_COMMAND(FieldBaker, "fail", Fail)
 
 class Player : public ::testing::Test {
  protected:
@@ -210,6 +222,24 @@ TEST_F(Player, BadProjectOrScriptIsAnErrorExit) {
   Write("in.txt", "1 fly\n");
   EXPECT_EQ(vesko::player::Run(Opts({"--input", (dir_ / "in.txt").string()})), 2);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "unknown command 'fly'"));
+}
+
+TEST_F(Player, EditorCommandExitCodes) {
+  WriteScene("scenes/Main.json", R"([{"type": "Test.FieldBaker"}])");
+  Write("project.json", R"({"scenes": ["scenes/Main.json"]})");
+  const std::string scene = (dir_ / "scenes/Main.json").string();
+  const std::string before = ReadFileText(scene);
+  LogCapture log;
+  EXPECT_EQ(vesko::player::Run(Opts({"--run-command", scene, "o", "bake"})), 2);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "needs --editor"));
+  EXPECT_EQ(vesko::player::Run(Opts({"--editor", "--run-command", scene, "o", "fail"})), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot bake"));
+  EXPECT_EQ(vesko::player::Run(Opts({"--editor", "--run-command", scene, "nobody", "bake"})), 1);
+  EXPECT_EQ(ReadFileText(scene), before);
+  EXPECT_EQ(vesko::player::Run(Opts({"--editor", "--run-command", scene, "o", "bake"})), 0);
+  EXPECT_NE(ReadFileText(scene).find("baked in editor"), std::string::npos);
+  EXPECT_EQ(Time::frameCount(), 0);
+  EXPECT_THROW(ParseArgs({"p", "--run-command", scene, "o"}), UsageError);
 }
 
 TEST_F(Player, TheDemoProjectRuns) {
