@@ -9,9 +9,10 @@
 //
 // A shell class joins by declaring its type next to the class
 //   ENGINE_SCRIPT_CLASS(vesko::GlobalGame, "Vesko.GlobalGame", engine::SceneComponent)
-// writing its wrapper class and getter beside it (see ScriptBindingRegistry.cpp
-// for the pattern), and adding one RegisterTableGetter line at its place in
-// AddTableGettersToEnvironment.
+// writing its wrapper class and getter beside it (its folder's Wrappers.h and
+// Tables.cpp, as shell/resources/ and shell/boot/ do), and adding one
+// RegisterTableGetter line at its place in AddTableGettersToEnvironment (the
+// README's "Binding a class" lists the steps).
 #pragma once
 
 #include "platform/script/binding.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host_test_support.h"
-#include "shell/boot/binding/HostWrappers.h"
+#include "shell/boot/BootWrappers.h"
 #include "shell/boot/binding/ScriptBindingRegistry.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// Member tables of the global hub and the script component.
-#include "shell/boot/binding/HostWrappers.h"
+// The script surface of the global hub and the script component: their
+// member tables (wrapper classes in BootWrappers.h).
+#include "shell/boot/BootWrappers.h"
 #include "shell/boot/binding/ScriptBindingRegistry.h"
 
 namespace StaticWrappers {
