@@ -326,6 +326,17 @@ float DeltaAngle(float current, float target) {
   if (d > 180.0f) d -= 360.0f;
   return d;
 }
+
+float Epsilon() {
+  static const float epsilon = [] {
+    // Volatile so the halving happens on the processor at run time, under
+    // its flush-to-zero and denormals-are-zero modes, not in the compiler.
+    volatile float smallestNormal = std::numeric_limits<float>::min();
+    const float half = smallestNormal / 2.0f;
+    return half != 0.0f ? std::numeric_limits<float>::denorm_min() : std::numeric_limits<float>::min();
+  }();
+  return epsilon;
+}
 }  // namespace Mathf
 
 bool ApproxEqual(Vec2f a, Vec2f b, float eps) { return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps; }

@@ -242,6 +242,10 @@ bool Approximately(float a, float b);
 // Repeats t into [0, length).
 float Repeat(float t, float length);
 float DeltaAngle(float currentDeg, float targetDeg);
+// The smallest positive float the processor keeps: the smallest subnormal
+// (1.4e-45) where subnormals survive, FLT_MIN where the floating-point unit
+// flushes them to zero. Decided once, at the first call.
+float Epsilon();
 }  // namespace Mathf
 
 // Component-wise tolerance comparisons for tests and callers that want them.

@@ -1,6 +1,10 @@
 // Conventions of the math types: y up, left-handed, degrees, Euler z-x-y.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+
 #include "platform/math/math.h"
 
 using namespace engine;
@@ -60,6 +64,17 @@ TEST(Math, MatricesAndRects) {
   EXPECT_EQ(r.center(), (Vec2f{5, 2.5f}));
   EXPECT_TRUE(r.Overlaps({9, 4, 3, 3}));
   EXPECT_EQ(Vec3f{}.normalized(), Vec3f::zero());
+}
+
+// Our builds keep subnormals, so the smallest positive float is the
+// smallest subnormal, bit pattern 1; nothing positive lies below it.
+TEST(Math, EpsilonIsTheSmallestPositiveFloat) {
+  const float e = Mathf::Epsilon();
+  EXPECT_EQ(e, std::numeric_limits<float>::denorm_min());
+  EXPECT_EQ(std::bit_cast<uint32_t>(e), 1u);
+  volatile float v = e;
+  EXPECT_EQ(v / 2.0f, 0.0f);
+  EXPECT_EQ(Mathf::Epsilon(), e);
 }
 
 }  // namespace
