@@ -39,32 +39,45 @@ struct MemberRow {
   engine::script::WrapperCallback setter = nullptr;
 };
 
+namespace detail {
+inline void ExpectMemberEntry(const engine::script::MemberTable& table, std::size_t i, const MemberRow& r,
+                              engine::script::ConstructorWrapperCallback ctor) {
+  using engine::script::BindingKind;
+  SCOPED_TRACE(r.key);
+  const auto& [key, e] = table.entries[i];
+  EXPECT_EQ(key, r.key);
+  EXPECT_EQ(table.entries.Find(r.key), &e);
+  EXPECT_EQ(e.entryName, r.entryName);
+  EXPECT_EQ(e.isStatic, r.isStatic);
+  EXPECT_EQ(e.memberKind, r.kind);
+  EXPECT_EQ(e.bindingKind, BindingKind::Fast);
+  EXPECT_EQ(static_cast<int>(e.bindingKind), 1024);
+  EXPECT_EQ(e.constructorCallback, ctor);
+  EXPECT_EQ(e.methodCallback, r.method);
+  EXPECT_EQ(e.getterCallback, r.getter);
+  EXPECT_EQ(e.setterCallback, r.setter);
+}
+}  // namespace detail
+
 // The table holds ".ctor" (calling `constructor`) and then exactly `rows`,
 // in order, each reachable by its key and bound fast.
 inline void ExpectMemberTable(const engine::script::MemberTable& table,
                               engine::script::ConstructorWrapperCallback constructor,
                               const std::vector<MemberRow>& rows) {
-  using engine::script::BindingKind;
   using engine::script::MemberKind;
   EXPECT_FALSE(table.bitwiseCopy);
   ASSERT_EQ(table.entries.size(), rows.size() + 1);
-  auto expectEntry = [&](std::size_t i, const MemberRow& r, engine::script::ConstructorWrapperCallback ctor) {
-    SCOPED_TRACE(r.key);
-    const auto& [key, e] = table.entries[i];
-    EXPECT_EQ(key, r.key);
-    EXPECT_EQ(table.entries.Find(r.key), &e);
-    EXPECT_EQ(e.entryName, r.entryName);
-    EXPECT_EQ(e.isStatic, r.isStatic);
-    EXPECT_EQ(e.memberKind, r.kind);
-    EXPECT_EQ(e.bindingKind, BindingKind::Fast);
-    EXPECT_EQ(static_cast<int>(e.bindingKind), 1024);
-    EXPECT_EQ(e.constructorCallback, ctor);
-    EXPECT_EQ(e.methodCallback, r.method);
-    EXPECT_EQ(e.getterCallback, r.getter);
-    EXPECT_EQ(e.setterCallback, r.setter);
-  };
-  expectEntry(0, {".ctor", ".ctor", false, MemberKind::Constructor, nullptr, nullptr, nullptr}, constructor);
-  for (std::size_t i = 0; i < rows.size(); ++i) expectEntry(i + 1, rows[i], nullptr);
+  detail::ExpectMemberEntry(table, 0, {".ctor", ".ctor", false, MemberKind::Constructor, nullptr, nullptr, nullptr},
+                            constructor);
+  for (std::size_t i = 0; i < rows.size(); ++i) detail::ExpectMemberEntry(table, i + 1, rows[i], nullptr);
+}
+
+// A class scripts may not construct: no ".ctor", exactly `rows`, in order.
+inline void ExpectMemberTable(const engine::script::MemberTable& table, const std::vector<MemberRow>& rows) {
+  EXPECT_FALSE(table.bitwiseCopy);
+  ASSERT_EQ(table.entries.size(), rows.size());
+  EXPECT_EQ(table.entries.Find(".ctor"), nullptr);
+  for (std::size_t i = 0; i < rows.size(); ++i) detail::ExpectMemberEntry(table, i, rows[i], nullptr);
 }
 
 }  // namespace vesko::test

@@ -5,6 +5,7 @@
 #include "shell/boot/JSComponent.h"
 #include "shell/resources/Mod.h"
 #include "shell/resources/ResManager.h"
+#include "shell/services/VectorHelper.h"
 
 namespace StaticWrappers {
 
@@ -97,6 +98,7 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<vesko::JSComponent>(env, &GetMemberTable_Vesko_JSComponent_Wrap);  // 215
     RegisterTableGetter<vesko::ResManager>(env, &GetMemberTable_Vesko_ResManager_Wrap);    // 220
     RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                  // 222
+    RegisterTableGetter<vesko::VectorHelper>(env, &GetMemberTable_Vesko_VectorHelper_Wrap);  // 229
     // 214 GlobalGame, 215 JSComponent, 216 AudioManager, 217 UIManager,
     // 218 HttpManager, 219 WebSocketManager, 220 ResManager, 221 ChannelManager,
     // 222 Mod, 223 MapTools, 224 BufferHelper, 225 CompressHelper,

@@ -69,10 +69,11 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Engine_Scene_Wrap();
   // The shell's classes (GetMemberTable_Vesko_<Class>_Wrap) are declared
   // here as their classes arrive.
-  static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();   // 214
-  static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();  // 215
-  static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();   // 220
-  static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();          // 222
+  static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();    // 214
+  static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();   // 215
+  static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();    // 220
+  static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();           // 222
+  static engine::script::MemberTable GetMemberTable_Vesko_VectorHelper_Wrap();  // 229
 };
 
 }  // namespace StaticWrappers
