@@ -10,6 +10,9 @@ find_package(Boost REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(benchmark QUIET)
 pkg_check_modules(LIBUV REQUIRED IMPORTED_TARGET libuv)
+# Downloaded sounds: sampled formats and tracker modules.
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(OPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
 
 # Node 18's embedder library: Debian's own when installed, otherwise the copy
 # that scripts/install-deps.sh unpacked into .deps/node. Never Node 20's

@@ -96,6 +96,14 @@ struct Sound {
 // sets *error.
 std::optional<Sound> DecodeWav(std::span<const uint8_t> bytes, std::string* error);
 
+// A downloaded sound by the HTTP client's format code (see
+// engine::net::AudioFormatCode): 0 detects the container, 2 AIFF, 13 MPEG
+// audio, 14 Ogg Vorbis and 20 WAV through libsndfile; 10 IT, 12 MOD, 17 S3M
+// and 21 XM modules rendered through libopenmpt. AAC (1), XMA (22), VAG (23),
+// audio queue (24) and unknown codes fail, and so do bytes of another format
+// than the stated one. On failure returns nothing and sets *error.
+std::optional<Sound> DecodeAudio(std::span<const uint8_t> bytes, int formatCode, std::string* error);
+
 // 16-bit PCM WAVE of interleaved samples (tests and tools).
 std::vector<uint8_t> EncodeWav16(int channels, int frequency, std::span<const float> samples);
 

@@ -113,6 +113,7 @@ struct HttpRequest::State {
   bool httpsOnly = false;
   std::filesystem::path downloadPath;
   DownloadValidator validator;
+  BodyDecoder decoder;
   std::vector<std::function<void()>> callbacks;
   HttpRequest* owner = nullptr;  // cleared when the handle goes
 
@@ -562,8 +563,10 @@ void HttpClient::Impl::Start(const StatePtr& s) {
   }
 
   bool hasContentType = false;
+  bool hasAccept = false;
   for (const auto& [name, value] : s->headers) {
     if (EqualsNoCase(name, "content-type")) hasContentType = true;
+    if (EqualsNoCase(name, "accept")) hasAccept = true;
     // "Name;" is curl's way of sending a header with an empty value.
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     curl_slist* next = curl_slist_append(s->headerList, line.c_str());
@@ -576,6 +579,14 @@ void HttpClient::Impl::Start(const StatePtr& s) {
   for (const char* line : {hasContentType ? nullptr : "Content-Type:", "Expect:"}) {
     if (line == nullptr || !sendsBody) continue;
     curl_slist* next = curl_slist_append(s->headerList, line);
+    if (next == nullptr)
+      rc = CURLE_OUT_OF_MEMORY;
+    else
+      s->headerList = next;
+  }
+  // curl's own "Accept: */*" would be a header nobody asked for.
+  if (!hasAccept) {
+    curl_slist* next = curl_slist_append(s->headerList, "Accept:");
     if (next == nullptr)
       rc = CURLE_OUT_OF_MEMORY;
     else
@@ -662,6 +673,15 @@ void HttpClient::Impl::Finish(const StatePtr& s, CURLcode code) {
             s->statusLine.empty() ? "HTTP status " + std::to_string(status) : s->statusLine);
   } else if (!fileOk) {
     s->Fail(HttpRequestResult::DataProcessingError, std::move(fileError));
+  } else if (s->decoder && s->tempPath.empty()) {
+    std::string rejected;
+    try {
+      rejected = s->decoder(
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s->response.data()), s->response.size()));
+    } catch (const std::exception& e) {
+      rejected = std::string("cannot decode the response: ") + e.what();
+    }
+    if (!rejected.empty()) s->Fail(HttpRequestResult::DataProcessingError, std::move(rejected));
   } else if (!s->tempPath.empty()) {
     std::string rejected;
     if (s->validator) {
@@ -791,6 +811,11 @@ void HttpRequest::SetDownloadToFile(std::filesystem::path path, DownloadValidato
   s_->validator = std::move(validator);
 }
 
+void HttpRequest::SetBodyDecoder(BodyDecoder decoder) {
+  CheckConfigurable();
+  s_->decoder = std::move(decoder);
+}
+
 void HttpRequest::OnCompleted(std::function<void()> callback) {
   if (s_->disposed || !callback) return;
   s_->callbacks.push_back(std::move(callback));
@@ -830,6 +855,7 @@ void HttpRequest::Dispose() {
   s_->disposed = true;
   s_->hook = nullptr;
   s_->validator = nullptr;
+  s_->decoder = nullptr;
   s_->DropTempFile();
   std::string().swap(s_->response);
   std::vector<uint8_t>().swap(s_->body);

@@ -49,6 +49,12 @@ using CertificateCheckHook = std::function<bool(const std::vector<uint8_t>& derC
 // (the request then ends with DataProcessingError and that text as error()).
 using DownloadValidator = std::function<std::string(const std::filesystem::path& tempFile)>;
 
+// Turns the body of a request that ended without error into what the caller
+// wants (an image, a sound). Returns an empty text to accept, otherwise why
+// the body is unusable (the request then ends with DataProcessingError and
+// that text as error()). Runs on the main thread inside HttpClient::Poll().
+using BodyDecoder = std::function<std::string(std::span<const uint8_t> body)>;
+
 #if defined(VESKO_NET_WITH_CORE)
 using HttpRequestBase = engine::AsyncOperation;
 #else
@@ -100,6 +106,8 @@ class HttpRequest final : public HttpRequestBase {
   // accepts it). On any failure the temporary file is removed and `path` is
   // left as it was. The body is then not kept in memory (text() is empty).
   void SetDownloadToFile(std::filesystem::path path, DownloadValidator validator = nullptr);
+  // Decodes the body once the request ends without error (see BodyDecoder).
+  void SetBodyDecoder(BodyDecoder decoder);
   // Runs on the main thread inside HttpClient::Poll() once the request is done
   // (also after Abort()). Registering on a finished request runs the callback
   // at the next Poll(). Not run after Dispose(). (Callbacks registered through

@@ -1,6 +1,8 @@
 #include "shell/boot/binding/ScriptBindingRegistry.h"
 
 #include "platform/script/binding_assets.h"
+#include "platform/script/binding_net.h"
+#include "platform/script/text_containers.h"
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
 #include "shell/resources/Mod.h"
@@ -32,11 +34,16 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<engine::RectF>(env, &GetMemberTable_Engine_RectF_Wrap);          // 10
     //                                                                                       11-25 bounds, rays, hits, layers, animation values, touch, gradient keys, property block
 
-    // 26-35 runtime basics: the binding layer's own lists, maps and callbacks.
+    // 26-35 runtime basics: the binding layer's own lists, maps and callbacks,
+    // and the text containers scripts construct (in the places of the
+    // dictionary from text to object and of the list).
+    RegisterTableGetter<engine::script::TextMap>(env, &GetMemberTable_Engine_TextMap_Wrap);    // 30
+    RegisterTableGetter<engine::script::TextList>(env, &GetMemberTable_Engine_TextList_Wrap);  // 32
 
     // 36-60 engine utilities and services.
     //                                                                                       36-38 rect offset, animation curve, gradient
     RegisterTableGetter<engine::AsyncOperation>(env, &GetMemberTable_Engine_AsyncOperation_Wrap);  // 39
+    RegisterTableGetter<engine::net::HttpRequest>(env, &GetMemberTable_Engine_HttpRequest_Wrap);    // (after 39)
     RegisterTableGetter<bound::Debug>(env, &GetMemberTable_Engine_Debug_Wrap);                      // 40
     RegisterTableGetter<bound::Time>(env, &GetMemberTable_Engine_Time_Wrap);                        // 41
     RegisterTableGetter<bound::Mathf>(env, &GetMemberTable_Engine_Mathf_Wrap);                      // 42
@@ -100,7 +107,6 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                  // 222
     RegisterTableGetter<vesko::VectorHelper>(env, &GetMemberTable_Vesko_VectorHelper_Wrap);  // 229
     // 214 GlobalGame, 215 JSComponent, 216 AudioManager, 217 UIManager,
-    // 218 HttpManager, 219 WebSocketManager, 220 ResManager, 221 ChannelManager,
     // 222 Mod, 223 MapTools, 224 BufferHelper, 225 CompressHelper,
     // 226 FileHelper, 227 RSAHelper, 228 StringCipher, 229 VectorHelper,
     // 230 EngineHelper, 231 SteamHelper, 232 PointerEvent, 233 LongPressEvent,

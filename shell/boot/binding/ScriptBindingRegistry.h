@@ -32,8 +32,12 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Engine_Quatf_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_ColorRGBA_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_RectF_Wrap();
+  // Runtime basics: the text containers scripts construct (ContainerTables.cpp).
+  static engine::script::MemberTable GetMemberTable_Engine_TextMap_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_TextList_Wrap();
   // Engine utilities and services.
   static engine::script::MemberTable GetMemberTable_Engine_AsyncOperation_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_HttpRequest_Wrap();  // NetTables.cpp
   static engine::script::MemberTable GetMemberTable_Engine_Debug_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_Time_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_Mathf_Wrap();

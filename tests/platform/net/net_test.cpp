@@ -10,6 +10,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "support/raw_http_peer.h"
 #include "support/test_server.h"
 
 namespace {
@@ -702,6 +703,45 @@ TEST(HttpFixtureTest, FailuresHitsAndLocalhost) {
   EXPECT_EQ(escape->responseCode(), 404);
   EXPECT_EQ(s.total_hits(), 4);
   HttpClient::Instance().CloseIdleConnections();
+}
+
+TEST(HttpWireTest, OnlyTheCallersHeadersAndTheFramingOnesGoOut) {
+  vesko::test::RawHttpPeer peer;
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<HttpRequest>()> make;
+    std::vector<std::string> headers;  // exactly these, in this order
+  } cases[] = {
+      {"bare GET",
+       [&] { return HttpRequest::Get(peer.url("/a")); },
+       {"Host: 127.0.0.1:" + std::to_string(peer.port())}},
+      {"GET with the caller's own Accept",
+       [&] {
+         auto r = HttpRequest::Get(peer.url("/b"));
+         r->SetRequestHeader("X-One", "1");
+         r->SetRequestHeader("Accept", "text/plain");
+         r->SetRequestHeader("x-one", "2");  // replaced in its place
+         return r;
+       },
+       {"Host: 127.0.0.1:" + std::to_string(peer.port()), "X-One: 2", "Accept: text/plain"}},
+      {"POST with a body",
+       [&] { return HttpRequest::Post(peer.url("/c"), "{}", "application/json"); },
+       {"Host: 127.0.0.1:" + std::to_string(peer.port()), "Content-Type: application/json", "Content-Length: 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = peer.requests().size();
+    auto r = Fetch(c.make());
+    ASSERT_EQ(r->result(), HttpRequestResult::Success) << r->error();
+    ASSERT_EQ(peer.requests().size(), before + 1);
+    std::vector<std::string> lines = vesko::test::RawHttpPeer::HeaderLines(peer.requests().back());
+    // The client names itself and offers compression; nothing else of its
+    // own goes out (no "Accept: */*").
+    std::erase_if(lines, [](const std::string& l) {
+      return l.rfind("User-Agent: ", 0) == 0 || l.rfind("Accept-Encoding: ", 0) == 0;
+    });
+    EXPECT_EQ(lines, c.headers);
+  }
 }
 
 }  // namespace

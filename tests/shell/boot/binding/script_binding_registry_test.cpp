@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "platform/script/binding_assets.h"
+#include "platform/script/binding_net.h"
 #include "platform/script/script.h"
+#include "platform/script/text_containers.h"
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
 #include "shell/boot/binding/ScriptBindingRegistry.h"
@@ -52,26 +54,49 @@ class RegistryTest : public ::testing::Test {
 
 const std::vector<const TypeInfo*>& ExpectedOrder() {
   static const std::vector<const TypeInfo*> order = {
-      TypeOf<engine::Vec2f>(),          TypeOf<engine::Vec3f>(),
-      TypeOf<engine::Vec4f>(),          TypeOf<engine::Mat4f>(),
-      TypeOf<engine::Quatf>(),          TypeOf<engine::ColorRGBA>(),
-      TypeOf<engine::RectF>(),          TypeOf<engine::AsyncOperation>(),
-      TypeOf<bound::Debug>(),           TypeOf<bound::Time>(),
-      TypeOf<bound::Mathf>(),           TypeOf<bound::Input>(),
-      TypeOf<bound::PlayerPrefs>(),     TypeOf<bound::Application>(),
-      TypeOf<engine::SceneComponent>(), TypeOf<engine::SceneObject>(),
-      TypeOf<engine::EngineObject>(),   TypeOf<engine::Transform>(),
-      TypeOf<engine::Asset>(),          TypeOf<engine::Mesh>(),
-      TypeOf<engine::Material>(),       TypeOf<engine::MaterialVariant>(),
-      TypeOf<engine::Shader>(),         TypeOf<engine::Sprite>(),
-      TypeOf<engine::Texture>(),        TypeOf<engine::Texture2D>(),
-      TypeOf<engine::RenderTexture>(),  TypeOf<engine::Cubemap>(),
-      TypeOf<engine::Texture3D>(),      TypeOf<engine::Texture2DArray>(),
-      TypeOf<engine::AudioClip>(),      TypeOf<engine::VideoClip>(),
-      TypeOf<engine::DataAsset>(),      TypeOf<engine::TextAsset>(),
-      TypeOf<engine::ObjectTemplate>(), TypeOf<engine::SceneAsset>(),
-      TypeOf<bound::SceneManager>(),    TypeOf<bound::SceneRef>(),
-      TypeOf<vesko::GlobalGame>(),      TypeOf<vesko::JSComponent>(),
+      TypeOf<engine::Vec2f>(),
+      TypeOf<engine::Vec3f>(),
+      TypeOf<engine::Vec4f>(),
+      TypeOf<engine::Mat4f>(),
+      TypeOf<engine::Quatf>(),
+      TypeOf<engine::ColorRGBA>(),
+      TypeOf<engine::RectF>(),
+      TypeOf<TextMap>(),
+      TypeOf<TextList>(),
+      TypeOf<engine::AsyncOperation>(),
+      TypeOf<engine::net::HttpRequest>(),
+      TypeOf<bound::Debug>(),
+      TypeOf<bound::Time>(),
+      TypeOf<bound::Mathf>(),
+      TypeOf<bound::Input>(),
+      TypeOf<bound::PlayerPrefs>(),
+      TypeOf<bound::Application>(),
+      TypeOf<engine::SceneComponent>(),
+      TypeOf<engine::SceneObject>(),
+      TypeOf<engine::EngineObject>(),
+      TypeOf<engine::Transform>(),
+      TypeOf<engine::Asset>(),
+      TypeOf<engine::Mesh>(),
+      TypeOf<engine::Material>(),
+      TypeOf<engine::MaterialVariant>(),
+      TypeOf<engine::Shader>(),
+      TypeOf<engine::Sprite>(),
+      TypeOf<engine::Texture>(),
+      TypeOf<engine::Texture2D>(),
+      TypeOf<engine::RenderTexture>(),
+      TypeOf<engine::Cubemap>(),
+      TypeOf<engine::Texture3D>(),
+      TypeOf<engine::Texture2DArray>(),
+      TypeOf<engine::AudioClip>(),
+      TypeOf<engine::VideoClip>(),
+      TypeOf<engine::DataAsset>(),
+      TypeOf<engine::TextAsset>(),
+      TypeOf<engine::ObjectTemplate>(),
+      TypeOf<engine::SceneAsset>(),
+      TypeOf<bound::SceneManager>(),
+      TypeOf<bound::SceneRef>(),
+      TypeOf<vesko::GlobalGame>(),
+      TypeOf<vesko::JSComponent>(),
   };
   return order;
 }
