@@ -8,7 +8,7 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
-using namespace package_internal;
+using namespace packagedetail;
 
 void PackageDownloader::Impl::AbortAll() {
   for (auto& a : active) a.request->Dispose();

@@ -9,7 +9,7 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
-using namespace package_internal;
+using namespace packagedetail;
 
 AssetPackage::Impl::BundleSlot& AssetPackage::Impl::OpenBundle(const PackageManifest::Bundle& b) {
   auto it = bundles.find(b.name);

@@ -14,7 +14,7 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
-namespace package_internal {
+namespace packagedetail {
 
 bool FileExists(const fs::path& p) {
   std::error_code ec;
@@ -70,9 +70,9 @@ std::string Describe(const net::HttpRequest& r) {
 
 void FailJob(std::string error) { throw std::runtime_error(std::move(error)); }
 
-}  // namespace package_internal
+}  // namespace packagedetail
 
-using namespace package_internal;
+using namespace packagedetail;
 
 // ================================================================ operations
 

@@ -32,7 +32,7 @@
 
 namespace engine {
 
-namespace package_internal {
+namespace packagedetail {
 
 bool FileExists(const std::filesystem::path& p);
 std::optional<uint64_t> FileSize(const std::filesystem::path& p);
@@ -78,7 +78,7 @@ class RemoteFetch {
   bool fallbackTried_ = false;
 };
 
-}  // namespace package_internal
+}  // namespace packagedetail
 
 struct PackageDownloader::Impl {
   struct File {

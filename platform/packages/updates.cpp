@@ -10,9 +10,9 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
-using namespace package_internal;
+using namespace packagedetail;
 
-namespace package_internal {
+namespace packagedetail {
 
 RemoteFetch::RemoteFetch(std::shared_ptr<RemoteAddressService> remote, std::string fileName, std::string failure,
                          int timeoutSeconds, MakeRequest make)
@@ -51,7 +51,7 @@ const net::HttpRequest* RemoteFetch::Poll() {
   FailJob(std::move(error));
 }
 
-}  // namespace package_internal
+}  // namespace packagedetail
 
 std::shared_ptr<RequestPackageVersionOperation> AssetPackage::RequestPackageVersionAsync(bool appendTimeTicks,
                                                                                          int timeoutSeconds) {

@@ -127,10 +127,10 @@ void Mod::UnloadUnusedAssets() { RequirePackage("UnloadUnusedAssets")->UnloadUnu
 bool Mod::AssetExist(const std::string& path) { return RequirePackage("AssetExist")->CheckLocationValid(path); }
 
 void Mod::LoadScene(const std::string& path, FloatCallback callback) {
-  StartRoutine(_LoadScene(path, std::move(callback)));
+  StartRoutine(LoadSceneRoutine(path, std::move(callback)));
 }
 
-engine::FrameRoutine Mod::_LoadScene(std::string path, FloatCallback callback) {
+engine::FrameRoutine Mod::LoadSceneRoutine(std::string path, FloatCallback callback) {
   AssetPackage& package = *RequirePackage("LoadScene");
   std::shared_ptr<engine::SceneLoadHandle> handle =
       Hooks().loadScene ? Hooks().loadScene(package, path) : package.LoadSceneAsync(path, true, false, 0);

@@ -81,7 +81,7 @@ class Mod : public engine::SceneComponent {
   void OnDestroy() override;
 
  private:
-  engine::FrameRoutine _LoadScene(std::string path, FloatCallback callback);
+  engine::FrameRoutine LoadSceneRoutine(std::string path, FloatCallback callback);
   const std::shared_ptr<engine::AssetPackage>& RequirePackage(std::string_view what) const;
 
   std::optional<std::string> packageName_;

@@ -53,7 +53,7 @@ class ResManager final : public engine::SceneComponent {
   // When the registered component is alive: removes the name now and
   // destroys the component's object at the end of the frame (which ends its
   // package). Otherwise nothing. An absent name, or a manager that never
-  // woke: error.
+  // woke: error. The name's spelling is the scripts' API: keep it.
   void DestoryMod(std::optional<std::string> modName);
   // Starts the engine-wide unload of unused assets; the task completes once
   // it is done, tested once per turn of the main task context (at once when

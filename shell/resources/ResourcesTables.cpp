@@ -12,6 +12,7 @@ MemberTable ScriptBindingRegistry::GetMemberTable_Vesko_ResManager_Wrap() {
   t.AddConstructor(Vesko_ResManager_Wrap::Constructor)
       .AddMethod("GetMod", Vesko_ResManager_Wrap::M_GetMod)
       .AddMethod("CreateMod", Vesko_ResManager_Wrap::M_CreateMod)
+      // Spelt as the scripts call it.
       .AddMethod("DestoryMod", Vesko_ResManager_Wrap::M_DestoryMod)
       .AddMethod("UnloadAssets", Vesko_ResManager_Wrap::M_UnloadAssets)
       .AddProperty("ModList", Vesko_ResManager_Wrap::G_ModList)

@@ -9,7 +9,7 @@
 
 #include "platform/core/core.h"
 
-namespace coretest {
+namespace vesko::test {
 
 inline std::vector<std::string>& Trace() {
   static std::vector<std::string> t;
@@ -64,4 +64,4 @@ class EngineTest : public ::testing::Test {
   }
 };
 
-}  // namespace coretest
+}  // namespace vesko::test

@@ -47,7 +47,7 @@ ENGINE_REGISTER_COMPONENT(FancyBaker, "Test.FancyBaker", field("baked", &FancyBa
 class Plain : public SceneComponent {};
 ENGINE_REGISTER_COMPONENT(Plain, "Test.Plain")
 
-class EditorCommandTest : public coretest::EngineTest {
+class EditorCommandTest : public vesko::test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();

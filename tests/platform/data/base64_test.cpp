@@ -6,10 +6,10 @@
 
 namespace {
 
-using datatest::Bytes;
 using engine::Base64Error;
 using engine::DecodeBase64;
 using engine::EncodeBase64;
+using vesko::test::Bytes;
 
 TEST(Base64, EncodesRfcVectors) {
   const std::pair<const char*, const char*> cases[] = {

@@ -9,10 +9,10 @@
 
 namespace {
 
-using datatest::Bytes;
-using datatest::Hex;
 using engine::CipherError;
 using engine::kPassPhraseBlockBytes;
+using vesko::test::Bytes;
+using vesko::test::Hex;
 
 std::vector<uint8_t> Counting(std::size_t n, uint8_t first = 0) {
   std::vector<uint8_t> out(n);

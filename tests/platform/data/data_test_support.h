@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace datatest {
+namespace vesko::test {
 
 inline std::vector<uint8_t> Bytes(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
@@ -52,4 +52,4 @@ inline std::string Run(const std::string& command) {
   return out;
 }
 
-}  // namespace datatest
+}  // namespace vesko::test

@@ -13,11 +13,11 @@
 
 namespace {
 
-using datatest::Bytes;
-using datatest::Hex;
 using engine::GzipCompress;
 using engine::GzipDecompress;
 using engine::GzipError;
+using vesko::test::Bytes;
+using vesko::test::Hex;
 
 // Text-like bytes: words from a small vocabulary, so they compress.
 std::vector<uint8_t> TextLike(std::size_t n, unsigned seed) {
@@ -130,12 +130,12 @@ TEST(Gzip, SystemGzipReadsOursAndWeReadItsOwn) {
   vesko::test::TempDir dir("vesko-gzip");
   const std::vector<uint8_t> text = TextLike(200000, 3);
   WriteBytes(dir / "ours.gz", GzipCompress(text));
-  const std::string back = datatest::Run("gzip -dc '" + (dir / "ours.gz").string() + "'");
+  const std::string back = vesko::test::Run("gzip -dc '" + (dir / "ours.gz").string() + "'");
   EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), text);
 
   WriteBytes(dir / "theirs", text);
   // With a name and time stamp in the header (flag FNAME), at level 9.
-  datatest::Run("gzip -9 '" + (dir / "theirs").string() + "'");
+  vesko::test::Run("gzip -9 '" + (dir / "theirs").string() + "'");
   const std::string theirs = vesko::test::ReadFile(dir / "theirs.gz");
   EXPECT_EQ(GzipDecompress(std::vector<uint8_t>(theirs.begin(), theirs.end())), text);
   // Our header: no name, time 0, operating system 3, as gzip -l sees it.

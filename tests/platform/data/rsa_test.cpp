@@ -18,11 +18,11 @@
 
 namespace {
 
-using datatest::Bytes;
 using engine::DecodeBase64;
 using engine::EncodeBase64;
 using engine::RsaError;
 using engine::RsaKey;
+using vesko::test::Bytes;
 
 struct BnFree {
   void operator()(BIGNUM* b) const { BN_free(b); }
@@ -210,20 +210,20 @@ TEST(RsaKey, ExchangesCiphertextsWithTheOpensslTool) {
   vesko::test::TempDir dir("vesko-rsa");
   const std::string pem = (dir / "key.pem").string();
   const std::string pub = (dir / "pub.pem").string();
-  datatest::Run("openssl genrsa -out '" + pem + "' 1024 2>/dev/null");
-  datatest::Run("openssl rsa -in '" + pem + "' -pubout -out '" + pub + "' 2>/dev/null");
+  vesko::test::Run("openssl genrsa -out '" + pem + "' 1024 2>/dev/null");
+  vesko::test::Run("openssl rsa -in '" + pem + "' -pubout -out '" + pub + "' 2>/dev/null");
   const std::vector<uint8_t> message = Bytes("sent through the openssl tool");
 
   WriteBytes(dir / "plain", message);
-  datatest::Run("openssl pkeyutl -encrypt -pubin -inkey '" + pub + "' -pkeyopt rsa_padding_mode:pkcs1 -in '" +
-                (dir / "plain").string() + "' -out '" + (dir / "theirs").string() + "'");
+  vesko::test::Run("openssl pkeyutl -encrypt -pubin -inkey '" + pub + "' -pkeyopt rsa_padding_mode:pkcs1 -in '" +
+                   (dir / "plain").string() + "' -out '" + (dir / "theirs").string() + "'");
   const std::vector<uint8_t> theirs = ReadBytes(dir / "theirs");
   EXPECT_EQ(RsaKey::FromXml(KeyTextOfPem(pem, true)).Decrypt(theirs), message);
   EXPECT_EQ(RsaKey::FromXml(KeyTextOfPem(pem, false)).Decrypt(theirs), message);
 
   WriteBytes(dir / "ours", RsaKey::FromXml(KeyTextOfPem(pem, true)).Encrypt(message));
-  const std::string back = datatest::Run("openssl pkeyutl -decrypt -inkey '" + pem +
-                                         "' -pkeyopt rsa_padding_mode:pkcs1 -in '" + (dir / "ours").string() + "'");
+  const std::string back = vesko::test::Run("openssl pkeyutl -decrypt -inkey '" + pem +
+                                            "' -pkeyopt rsa_padding_mode:pkcs1 -in '" + (dir / "ours").string() + "'");
   EXPECT_EQ(Bytes(back), message);
 }
 

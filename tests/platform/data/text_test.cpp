@@ -5,11 +5,11 @@
 
 namespace {
 
-using datatest::Bytes;
-using datatest::Hex;
 using engine::DecodeText;
 using engine::DecodeUtf8;
 using engine::TextEncoding;
+using vesko::test::Bytes;
+using vesko::test::Hex;
 
 constexpr std::string_view kFffd = "\xEF\xBF\xBD";
 

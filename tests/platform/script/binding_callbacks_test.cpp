@@ -1,7 +1,7 @@
 // Script functions as host callbacks, and host tasks as script thenables.
 #include "binding_test_support.h"
 
-namespace bindtest {
+namespace vesko::test {
 namespace {
 
 struct Callbacks {
@@ -32,11 +32,11 @@ struct Callbacks {
 };
 
 }  // namespace
-}  // namespace bindtest
+}  // namespace vesko::test
 
-ENGINE_SCRIPT_STATIC(bindtest::Callbacks, "Vesko.Callbacks")
+ENGINE_SCRIPT_STATIC(vesko::test::Callbacks, "Vesko.Callbacks")
 
-namespace bindtest {
+namespace vesko::test {
 namespace {
 
 MemberTable CallbacksTable() {
@@ -264,4 +264,4 @@ TEST_F(CallbacksTest, ATaskCompletingAfterItsEnvironmentIsGoneIsIgnored) {
 }
 
 }  // namespace
-}  // namespace bindtest
+}  // namespace vesko::test

@@ -1,7 +1,7 @@
 // Host objects: identity, liveness, class hierarchy, lifetime, containers.
 #include "binding_test_support.h"
 
-namespace bindtest {
+namespace vesko::test {
 namespace {
 
 // A component deriving from a bound class without being bound itself.
@@ -24,11 +24,11 @@ struct Bag {
 };
 
 }  // namespace
-}  // namespace bindtest
+}  // namespace vesko::test
 
-ENGINE_SCRIPT_CLASS(bindtest::Bag, "Vesko.Bag", void)
+ENGINE_SCRIPT_CLASS(vesko::test::Bag, "Vesko.Bag", void)
 
-namespace bindtest {
+namespace vesko::test {
 namespace {
 
 MemberTable BagTable() {
@@ -225,4 +225,4 @@ TEST(BindingLifetime, RepeatedEnvironmentsLeaveNothingBehind) {
 }
 
 }  // namespace
-}  // namespace bindtest
+}  // namespace vesko::test

@@ -1,7 +1,7 @@
 // Member tables, registration and how classes reach scripts.
 #include "binding_test_support.h"
 
-namespace bindtest {
+namespace vesko::test {
 namespace {
 
 using vesko::test::ExpectMemberTable;
@@ -185,11 +185,11 @@ MemberTable KindsTable() {
 }
 
 }  // namespace
-}  // namespace bindtest
+}  // namespace vesko::test
 
-ENGINE_SCRIPT_STATIC(bindtest::Kinds, "Vesko.Late.Kinds")
+ENGINE_SCRIPT_STATIC(vesko::test::Kinds, "Vesko.Late.Kinds")
 
-namespace bindtest {
+namespace vesko::test {
 namespace {
 
 TEST_F(BindingTest, SlowMembersWorkHiddenOnesAreAbsentAndLateNamesAppear) {
@@ -236,4 +236,4 @@ TEST(BindingRegistry, EveryEnvironmentGetsTheRegistryFoundByName) {
 }
 
 }  // namespace
-}  // namespace bindtest
+}  // namespace vesko::test

@@ -10,7 +10,7 @@
 #include "platform/script/script.h"
 #include "tests/support/script_test_support.h"
 
-namespace bindtest {
+namespace vesko::test {
 
 using namespace engine::script;
 
@@ -114,14 +114,14 @@ struct FakeHelper {
   static int Twice(int x) { return 2 * x; }
 };
 
-}  // namespace bindtest
+}  // namespace vesko::test
 
-ENGINE_SCRIPT_CLASS(bindtest::FakeHub, "Vesko.FakeHub", engine::SceneComponent)
-ENGINE_SCRIPT_CLASS(bindtest::FakeComponent, "Vesko.FakeComponent", engine::SceneComponent)
-ENGINE_SCRIPT_CLASS(bindtest::FakeDerivedComponent, "Vesko.Nested.FakeDerivedComponent", bindtest::FakeComponent)
-ENGINE_SCRIPT_STATIC(bindtest::FakeHelper, "Vesko.FakeHelper")
+ENGINE_SCRIPT_CLASS(vesko::test::FakeHub, "Vesko.FakeHub", engine::SceneComponent)
+ENGINE_SCRIPT_CLASS(vesko::test::FakeComponent, "Vesko.FakeComponent", engine::SceneComponent)
+ENGINE_SCRIPT_CLASS(vesko::test::FakeDerivedComponent, "Vesko.Nested.FakeDerivedComponent", vesko::test::FakeComponent)
+ENGINE_SCRIPT_STATIC(vesko::test::FakeHelper, "Vesko.FakeHelper")
 
-namespace bindtest {
+namespace vesko::test {
 
 // The wrapper classes, written the way the shell writes them.
 struct Vesko_FakeHub_Wrap {
@@ -237,4 +237,4 @@ class BindingTest : public ::testing::Test {
   std::unique_ptr<ScriptEnvironment> env;
 };
 
-}  // namespace bindtest
+}  // namespace vesko::test

@@ -5,7 +5,7 @@
 
 #include "binding_test_support.h"
 
-namespace bindtest {
+namespace vesko::test {
 namespace {
 
 enum class Mode : int { Off = 0, On = 1, Other = 7 };
@@ -70,12 +70,12 @@ struct Refuser {
 };
 
 }  // namespace
-}  // namespace bindtest
+}  // namespace vesko::test
 
-ENGINE_SCRIPT_STATIC(bindtest::Numbers, "Vesko.Numbers")
-ENGINE_SCRIPT_CLASS(bindtest::Refuser, "Vesko.Refuser", void)
+ENGINE_SCRIPT_STATIC(vesko::test::Numbers, "Vesko.Numbers")
+ENGINE_SCRIPT_CLASS(vesko::test::Refuser, "Vesko.Refuser", void)
 
-namespace bindtest {
+namespace vesko::test {
 namespace {
 
 MemberTable NumbersTable() {
@@ -356,4 +356,4 @@ TEST_F(ValuesTest, ValueTypesCrossAsCopiesAndAnythingElseIsAllZero) {
 }
 
 }  // namespace
-}  // namespace bindtest
+}  // namespace vesko::test

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/core.h"
-#include "script_test_util.h"
+#include "script_environment_test_support.h"
 
 using engine::LogCapture;
 using engine::LogLevel;
 using engine::script::ScriptEnvironment;
 using engine::script::ScriptError;
-using script_test::EvalString;
-using script_test::MakeEnv;
-using script_test::TickUntil;
+using vesko::test::EvalString;
+using vesko::test::MakeEnv;
+using vesko::test::TickUntil;
 
 TEST(ScriptEnvironment, EvaluatesWithGlobalAndRunsMicrotasksBeforeReturning) {
   auto env = MakeEnv();

@@ -5,13 +5,13 @@
 #include <random>
 
 #include "platform/core/core.h"
-#include "script_test_util.h"
+#include "script_environment_test_support.h"
 
 using engine::script::DefaultModuleLoader;
 using engine::script::ScriptEnvironment;
 using engine::script::ScriptError;
-using script_test::EvalString;
-using script_test::TickUntil;
+using vesko::test::EvalString;
+using vesko::test::TickUntil;
 
 namespace {
 

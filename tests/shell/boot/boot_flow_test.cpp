@@ -7,7 +7,7 @@
 #include "boot_test_support.h"
 #include "platform/script/script.h"
 
-namespace boottest {
+namespace vesko::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -461,4 +461,4 @@ TEST(StoredAddress, TrimmingAndTagRemoval) {
 }
 
 }  // namespace
-}  // namespace boottest
+}  // namespace vesko::test

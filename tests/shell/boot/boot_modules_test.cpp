@@ -3,7 +3,7 @@
 #include "boot_test_support.h"
 #include "platform/script/script.h"
 
-namespace boottest {
+namespace vesko::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -79,4 +79,4 @@ TEST_F(BootModulesTest, AScriptRootOnDiskTakesPrecedenceOverThePackage) {
 }
 
 }  // namespace
-}  // namespace boottest
+}  // namespace vesko::test

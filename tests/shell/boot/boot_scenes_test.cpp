@@ -3,7 +3,7 @@
 #include "boot_test_support.h"
 #include "shell/boot/LogoScene.h"
 
-namespace boottest {
+namespace vesko::test {
 namespace {
 
 // Counts the loads of one scene.
@@ -183,4 +183,4 @@ TEST_F(BootTest, ReplacingTheBootSceneEndsTheChainAndDropsItsRequest) {
 }
 
 }  // namespace
-}  // namespace boottest
+}  // namespace vesko::test

@@ -22,7 +22,7 @@
 #include "support/test_server.h"
 #include "tools/pack/pack.h"
 
-namespace boottest {
+namespace vesko::test {
 
 namespace fs = std::filesystem;
 using engine::LogLevel;
@@ -195,4 +195,4 @@ class BootTest : public ::testing::Test {
   TempDir src_{"vesko-boot-src"};
 };
 
-}  // namespace boottest
+}  // namespace vesko::test

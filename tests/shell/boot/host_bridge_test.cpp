@@ -19,8 +19,8 @@ namespace {
 
 using engine::LogCapture;
 using engine::LogLevel;
-using hosttest::HostTest;
 using vesko::JsBridge;
+using vesko::test::HostTest;
 
 int ErrorCount(const LogCapture& log) {
   int n = 0;

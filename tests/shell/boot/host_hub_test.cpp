@@ -12,10 +12,10 @@
 namespace {
 
 using engine::script::MemberKind;
-using hosttest::HostTest;
 using StaticWrappers::ScriptBindingRegistry;
 using StaticWrappers::Vesko_GlobalGame_Wrap;
 using StaticWrappers::Vesko_JSComponent_Wrap;
+using vesko::test::HostTest;
 
 using vesko::test::ExpectMemberTable;
 

@@ -19,7 +19,7 @@
 #include "shell/boot/JsBridge.h"
 #include "tests/support/script_test_support.h"
 
-namespace hosttest {
+namespace vesko::test {
 
 class HostTest : public ::testing::Test {
  protected:
@@ -71,4 +71,4 @@ class HostTest : public ::testing::Test {
   }
 };
 
-}  // namespace hosttest
+}  // namespace vesko::test

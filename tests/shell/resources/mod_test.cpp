@@ -13,11 +13,11 @@ using engine::AssetKind;
 using engine::AssetLoadHandle;
 using engine::AssetPackageManager;
 using engine::LogLevel;
-using restest::kPkg;
-using restest::ResTest;
 using ::testing::HasSubstr;
 using vesko::Mod;
-namespace addr = restest::addr;
+using vesko::test::kPkg;
+using vesko::test::ResTest;
+namespace addr = vesko::test::addr;
 
 class ModTest : public ResTest {
  protected:

@@ -6,12 +6,12 @@ namespace {
 
 using engine::AssetPackageManager;
 using engine::LogLevel;
-using restest::kPkg;
-using restest::ResTest;
 using ::testing::HasSubstr;
 using vesko::Mod;
 using vesko::ResManager;
-namespace addr = restest::addr;
+using vesko::test::kPkg;
+using vesko::test::ResTest;
+namespace addr = vesko::test::addr;
 
 class ResManagerTest : public ResTest {
  protected:

@@ -12,8 +12,6 @@ namespace {
 using engine::AssetKind;
 using engine::LogLevel;
 using engine::script::MemberKind;
-using restest::kPkg;
-using restest::ResTest;
 using StaticWrappers::ScriptBindingRegistry;
 using StaticWrappers::Vesko_Mod_Wrap;
 using StaticWrappers::Vesko_ResManager_Wrap;
@@ -21,7 +19,9 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using vesko::Mod;
 using vesko::ResManager;
-namespace addr = restest::addr;
+using vesko::test::kPkg;
+using vesko::test::ResTest;
+namespace addr = vesko::test::addr;
 
 using vesko::test::ExpectMemberTable;
 

@@ -26,7 +26,7 @@
 #include "support/test_server.h"
 #include "tests/support/script_test_support.h"
 
-namespace restest {
+namespace vesko::test {
 
 inline constexpr const char* kPkg = "DefaultPackage";
 
@@ -185,4 +185,4 @@ class ResTest : public ::testing::Test {
   std::shared_ptr<vesko::JsBridge> host_;
 };
 
-}  // namespace restest
+}  // namespace vesko::test

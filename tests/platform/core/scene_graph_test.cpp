@@ -4,7 +4,7 @@
 #include "core_test_support.h"
 
 using namespace engine;
-using namespace coretest;
+using namespace vesko::test;
 
 namespace {
 

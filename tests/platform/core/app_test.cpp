@@ -9,7 +9,7 @@
 #include "core_test_support.h"
 
 using namespace engine;
-using namespace coretest;
+using namespace vesko::test;
 namespace fs = std::filesystem;
 
 namespace {

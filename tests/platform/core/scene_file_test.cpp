@@ -4,9 +4,9 @@
 #include "core_test_support.h"
 
 using namespace engine;
-using namespace coretest;
+using namespace vesko::test;
 
-namespace filetest {
+namespace vesko::test {
 
 enum class PlayMode { EditorSimulate = 0, Offline = 1, Host = 2, Web = 3 };
 
@@ -261,4 +261,4 @@ TEST_F(SceneFiles, FilesOnDiskAndFieldText) {
   EXPECT_EQ(reg.Create("No.Such"), nullptr);
 }
 
-}  // namespace filetest
+}  // namespace vesko::test

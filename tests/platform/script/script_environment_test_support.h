@@ -10,7 +10,7 @@
 
 #include "platform/script/script.h"
 
-namespace script_test {
+namespace vesko::test {
 
 using engine::script::DefaultModuleLoader;
 using engine::script::ScriptEnvironment;
@@ -39,4 +39,4 @@ inline bool TickUntil(ScriptEnvironment& env, const std::function<bool()>& done)
   return true;
 }
 
-}  // namespace script_test
+}  // namespace vesko::test
