@@ -39,7 +39,7 @@ struct MemberRow {
   engine::script::WrapperCallback setter = nullptr;
 };
 
-namespace detail {
+// One row of ExpectMemberTable.
 inline void ExpectMemberEntry(const engine::script::MemberTable& table, std::size_t i, const MemberRow& r,
                               engine::script::ConstructorWrapperCallback ctor) {
   using engine::script::BindingKind;
@@ -57,7 +57,6 @@ inline void ExpectMemberEntry(const engine::script::MemberTable& table, std::siz
   EXPECT_EQ(e.getterCallback, r.getter);
   EXPECT_EQ(e.setterCallback, r.setter);
 }
-}  // namespace detail
 
 // The table holds ".ctor" (calling `constructor`) and then exactly `rows`,
 // in order, each reachable by its key and bound fast.
@@ -67,9 +66,9 @@ inline void ExpectMemberTable(const engine::script::MemberTable& table,
   using engine::script::MemberKind;
   EXPECT_FALSE(table.bitwiseCopy);
   ASSERT_EQ(table.entries.size(), rows.size() + 1);
-  detail::ExpectMemberEntry(table, 0, {".ctor", ".ctor", false, MemberKind::Constructor, nullptr, nullptr, nullptr},
-                            constructor);
-  for (std::size_t i = 0; i < rows.size(); ++i) detail::ExpectMemberEntry(table, i + 1, rows[i], nullptr);
+  ExpectMemberEntry(table, 0, {".ctor", ".ctor", false, MemberKind::Constructor, nullptr, nullptr, nullptr},
+                    constructor);
+  for (std::size_t i = 0; i < rows.size(); ++i) ExpectMemberEntry(table, i + 1, rows[i], nullptr);
 }
 
 // A class scripts may not construct: no ".ctor", exactly `rows`, in order.
@@ -77,7 +76,7 @@ inline void ExpectMemberTable(const engine::script::MemberTable& table, const st
   EXPECT_FALSE(table.bitwiseCopy);
   ASSERT_EQ(table.entries.size(), rows.size());
   EXPECT_EQ(table.entries.Find(".ctor"), nullptr);
-  for (std::size_t i = 0; i < rows.size(); ++i) detail::ExpectMemberEntry(table, i, rows[i], nullptr);
+  for (std::size_t i = 0; i < rows.size(); ++i) ExpectMemberEntry(table, i, rows[i], nullptr);
 }
 
 }  // namespace vesko::test
