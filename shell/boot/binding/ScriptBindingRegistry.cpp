@@ -5,6 +5,7 @@
 #include "platform/script/text_containers.h"
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
+#include "shell/network/HttpManager.h"
 #include "shell/resources/Mod.h"
 #include "shell/resources/ResManager.h"
 #include "shell/services/VectorHelper.h"
@@ -103,6 +104,7 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     // 214-240 the shell's classes, each added here by its own change:
     RegisterTableGetter<vesko::GlobalGame>(env, &GetMemberTable_Vesko_GlobalGame_Wrap);    // 214
     RegisterTableGetter<vesko::JSComponent>(env, &GetMemberTable_Vesko_JSComponent_Wrap);  // 215
+    RegisterTableGetter<vesko::HttpManager>(env, &GetMemberTable_Vesko_HttpManager_Wrap);  // 218
     RegisterTableGetter<vesko::ResManager>(env, &GetMemberTable_Vesko_ResManager_Wrap);    // 220
     RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                  // 222
     RegisterTableGetter<vesko::VectorHelper>(env, &GetMemberTable_Vesko_VectorHelper_Wrap);  // 229

@@ -75,6 +75,7 @@ class ScriptBindingRegistry {
   // here as their classes arrive.
   static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();    // 214
   static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();   // 215
+  static engine::script::MemberTable GetMemberTable_Vesko_HttpManager_Wrap();   // 218
   static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();    // 220
   static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();           // 222
   static engine::script::MemberTable GetMemberTable_Vesko_VectorHelper_Wrap();  // 229
