@@ -5,6 +5,7 @@
 #include "platform/script/text_containers.h"
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
+#include "shell/components/Spring.h"
 #include "shell/network/HttpManager.h"
 #include "shell/resources/Mod.h"
 #include "shell/resources/ResManager.h"
@@ -108,6 +109,7 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<vesko::ResManager>(env, &GetMemberTable_Vesko_ResManager_Wrap);    // 220
     RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                  // 222
     RegisterTableGetter<vesko::VectorHelper>(env, &GetMemberTable_Vesko_VectorHelper_Wrap);  // 229
+    RegisterTableGetter<vesko::Spring>(env, &GetMemberTable_Vesko_Spring_Wrap);              // 240
     // 214 GlobalGame, 215 JSComponent, 216 AudioManager, 217 UIManager,
     // 222 Mod, 223 MapTools, 224 BufferHelper, 225 CompressHelper,
     // 226 FileHelper, 227 RSAHelper, 228 StringCipher, 229 VectorHelper,

@@ -79,6 +79,7 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();    // 220
   static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();           // 222
   static engine::script::MemberTable GetMemberTable_Vesko_VectorHelper_Wrap();  // 229
+  static engine::script::MemberTable GetMemberTable_Vesko_Spring_Wrap();        // 240
 };
 
 }  // namespace StaticWrappers
