@@ -111,6 +111,7 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<vesko::VectorHelper>(env, &GetMemberTable_Vesko_VectorHelper_Wrap);  // 229
     RegisterTableGetter<vesko::Spring>(env, &GetMemberTable_Vesko_Spring_Wrap);              // 240
     // 214 GlobalGame, 215 JSComponent, 216 AudioManager, 217 UIManager,
+    // 218 HttpManager, 219 WebSocketManager, 220 ResManager, 221 ChannelManager,
     // 222 Mod, 223 MapTools, 224 BufferHelper, 225 CompressHelper,
     // 226 FileHelper, 227 RSAHelper, 228 StringCipher, 229 VectorHelper,
     // 230 EngineHelper, 231 SteamHelper, 232 PointerEvent, 233 LongPressEvent,
