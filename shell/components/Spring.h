@@ -6,6 +6,8 @@
 // The component's enabled flag is the mover's state: enabled while moving,
 // disabled at rest. One semi-implicit Euler step per frame, over `speed`
 // times the scaled frame time, in single precision. Main thread only.
+// The moved position is the object's world position: a root object lands
+// exactly on `to`, a child as exactly as its parent's matrix allows.
 #pragma once
 
 #include "platform/core/core.h"
