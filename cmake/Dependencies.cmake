@@ -13,6 +13,9 @@ pkg_check_modules(LIBUV REQUIRED IMPORTED_TARGET libuv)
 # Downloaded sounds: sampled formats and tracker modules.
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(OPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
+# Bullet's single-precision build ("bullet", not "bullet-float64"); Debian's
+# BulletConfig.cmake carries relative paths, so pkg-config it is.
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
 # Node 18's embedder library: Debian's own when installed, otherwise the copy
 # that scripts/install-deps.sh unpacked into .deps/node. Never Node 20's

@@ -112,7 +112,12 @@ struct EngineAccess {
   static SceneObject* parentOf(const SceneObject& o) { return o.parent_; }
   static std::vector<std::shared_ptr<SceneObject>>& childrenOf(SceneObject& o) { return o.children_; }
   static std::vector<std::shared_ptr<SceneObject>>& roots(Scene& s) { return s.roots_; }
-  static void setLoaded(Scene& s, bool loaded) { s.loaded_ = loaded; }
+  static void setLoaded(Scene& s, bool loaded) {
+    s.loaded_ = loaded;
+    // An unloaded scene's own physics world ends with it.
+    if (!loaded) s.localPhysics_.reset();
+  }
+  static void setPhysicsMode(Scene& s, LocalPhysicsMode mode) { s.physicsMode_ = mode; }
   static void SetScene(SceneObject& o, Scene* s);  // subtree
   // A new object belonging to no scene and no parent (it cannot wake).
   static std::shared_ptr<SceneObject> CreateDetached(std::string name);

@@ -43,6 +43,16 @@ enum class FieldKind {
   ComponentRef,  // a component of a registered class (or a base of one)
   Asset,
   List,
+  Record,  // a plain struct with named fields of its own (ENGINE_RECORD)
+};
+
+struct FieldType;
+
+// One named field of a record type.
+struct RecordMember {
+  std::string name;
+  const FieldType* type;
+  std::function<void*(void*)> access;
 };
 
 // How one field type is read and written, independent of the file format.
@@ -63,6 +73,8 @@ struct FieldType {
   std::function<std::shared_ptr<EngineObject>(const void*)> refGet;
   std::function<bool(void*, const std::shared_ptr<EngineObject>&)> refSet;
   std::type_index refTarget = typeid(void);
+  // Record: its fields in declaration order.
+  std::vector<RecordMember> members;
 };
 
 namespace detail {
@@ -95,6 +107,12 @@ struct RefTraits<std::weak_ptr<T>> {
 };
 template <class T>
 void FillFieldType(FieldType& ft);
+// A record type declares its fields with ENGINE_RECORD, found by argument-
+// dependent lookup.
+template <class T>
+concept RecordType = requires(T* p) {
+  EngineRecordFields(p);
+};
 }  // namespace detail
 
 template <class T>
@@ -171,6 +189,9 @@ void FillFieldType(FieldType& ft) {
       }
     };
     static_assert(!std::is_same_v<E, bool>, "use std::vector<int32_t> instead of std::vector<bool>");
+  } else if constexpr (RecordType<T>) {
+    ft.kind = FieldKind::Record;
+    ft.members = EngineRecordFields(static_cast<T*>(nullptr));
   } else {
     static_assert(sizeof(T) == 0, "unsupported component field type");
   }
@@ -243,6 +264,21 @@ class ComponentRegistry {
   std::shared_ptr<Impl> impl_;
   Impl& impl() const;
 };
+
+template <class R, class T>
+RecordMember member(std::string name, T R::*m) {
+  return RecordMember{std::move(name), &FieldTypeOf<T>(), [m](void* r) -> void* { return &(static_cast<R*>(r)->*m); }};
+}
+
+// After a record struct, in its namespace, so scene files can hold it (alone
+// or in lists) as a JSON object of its named fields:
+//   struct Pose { Vec3f pos; Quatf rot; };
+//   ENGINE_RECORD(Pose, member("pos", &Pose::pos), member("rot", &Pose::rot));
+#define ENGINE_RECORD(Record, ...)                                         \
+  inline std::vector<::engine::RecordMember> EngineRecordFields(Record*) { \
+    using ::engine::member;                                                \
+    return {__VA_ARGS__};                                                  \
+  }
 
 #define ENGINE_CONCAT_INNER(a, b) a##b
 #define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)

@@ -46,9 +46,22 @@ class ManualAsyncOperation : public AsyncOperation {
   using AsyncOperation::SetProgress;
 };
 
+// Whether a scene simulates physics in a world of its own (stepped only when
+// asked) or shares the engine's default world.
+enum class LocalPhysicsMode {
+  None = 0,
+  Physics2D = 1,
+  Physics3D = 2,
+};
+
 class Scene {
  public:
   const std::string& name() const { return name_; }
+  LocalPhysicsMode localPhysicsMode() const { return physicsMode_; }
+  // The scene's own physics world, made and owned by the physics layer; it
+  // is released when the scene unloads. Null until the layer makes it.
+  const std::shared_ptr<void>& localPhysics() const { return localPhysics_; }
+  void SetLocalPhysics(std::shared_ptr<void> world) { localPhysics_ = std::move(world); }
   bool isLoaded() const { return loaded_; }
   int handle() const { return handle_; }
   int rootCount() const { return static_cast<int>(roots_.size()); }
@@ -63,6 +76,8 @@ class Scene {
   std::string name_;
   int handle_;
   bool loaded_ = false;
+  LocalPhysicsMode physicsMode_ = LocalPhysicsMode::None;
+  std::shared_ptr<void> localPhysics_;
   std::vector<std::shared_ptr<SceneObject>> roots_;
 };
 
@@ -89,6 +104,10 @@ std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string name, std::function<v
 // A new empty loaded scene (std::invalid_argument when a loaded scene has
 // the name).
 Scene& CreateScene(std::string name);
+// The same, with physics of its own for Physics3D (or Physics2D) scenes.
+// Lifetime: the reference stays valid until the next Engine::Reset; the
+// scene itself is loaded until a single-mode load unloads it.
+Scene& CreateScene(std::string name, LocalPhysicsMode mode);
 // std::invalid_argument for a scene that is not loaded.
 void SetActiveScene(Scene& scene);
 Scene& GetActiveScene();

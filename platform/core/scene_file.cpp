@@ -1,4 +1,5 @@
 // Scene and template files: our own JSON format over the component registry.
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -138,6 +139,12 @@ json EncodeValue(const FieldType& t, const void* p, SaveContext& ctx, const std:
         a.push_back(EncodeValue(*t.element, t.listAt(mp, i), ctx, where + "[" + std::to_string(i) + "]"));
       }
       return a;
+    }
+    case FieldKind::Record: {
+      json o = json::object();
+      void* mp = const_cast<void*>(p);
+      for (const auto& m : t.members) o[m.name] = EncodeValue(*m.type, m.access(mp), ctx, where + "." + m.name);
+      return o;
     }
   }
   return nullptr;
@@ -333,6 +340,17 @@ void DecodeValue(const FieldType& t, void* p, const json& v, LoadContext& ctx, c
       t.listResize(p, v.size());
       for (size_t i = 0; i < v.size(); ++i) {
         DecodeValue(*t.element, t.listAt(p, i), v[i], ctx, where + "[" + std::to_string(i) + "]");
+      }
+      return;
+    }
+    case FieldKind::Record: {
+      // Fields the text leaves out keep their values, as for components.
+      if (!v.is_object()) Fail(where, "expected an object");
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        const auto m = std::find_if(t.members.begin(), t.members.end(),
+                                    [&](const RecordMember& rm) { return rm.name == it.key(); });
+        if (m == t.members.end()) Fail(where, "no field '" + it.key() + "'");
+        DecodeValue(*m->type, m->access(p), it.value(), ctx, where + "." + it.key());
       }
       return;
     }
@@ -596,6 +614,10 @@ namespace {
 // References are resolved against a whole file; field text leaves them be.
 bool HoldsReferences(const FieldType& t) {
   if (t.kind == FieldKind::ObjectRef || t.kind == FieldKind::ComponentRef) return true;
+  if (t.kind == FieldKind::Record) {
+    return std::any_of(t.members.begin(), t.members.end(),
+                       [](const RecordMember& m) { return HoldsReferences(*m.type); });
+  }
   return t.kind == FieldKind::List && HoldsReferences(*t.element);
 }
 }  // namespace

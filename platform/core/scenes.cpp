@@ -175,12 +175,15 @@ std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string name, std::function<v
   return op;
 }
 
-Scene& CreateScene(std::string name) {
+Scene& CreateScene(std::string name) { return CreateScene(std::move(name), LocalPhysicsMode::None); }
+
+Scene& CreateScene(std::string name, LocalPhysicsMode mode) {
   if (name.empty()) throw std::invalid_argument("CreateScene: empty scene name");
   if (GetSceneByName(name) != nullptr) {
     throw std::invalid_argument("CreateScene: a loaded scene is already named '" + name + "'");
   }
   Scene& s = detail::MakeScene(std::move(name), true);
+  EngineAccess::setPhysicsMode(s, mode);
   State().loaded.push_back(&s);
   return s;
 }
