@@ -96,6 +96,10 @@ Options:
                        offers it, save the scene file and exit; nothing wakes
                        and no frame runs (exit 1 and the file untouched when
                        the command fails or logs an error)
+  --scene NAME         start at this scene of the project instead of the first
+  --save-scenes DIR    after the quit callbacks, write every loaded scene that
+                       came from a scene file to DIR/<name>.json (nothing when
+                       an editor command of the input script failed)
   --help               this text
 )";
 }
@@ -152,6 +156,12 @@ Options ParseArgs(const std::vector<std::string>& args) {
         throw UsageError("--run-command: SCENE_FILE, OBJECT and LABEL cannot be empty");
       }
       o.runCommand = std::move(run);
+    } else if (a == "--scene") {
+      o.startScene = value();
+      if (o.startScene.empty()) throw UsageError("--scene: empty scene name");
+    } else if (a == "--save-scenes") {
+      o.saveScenesDir = value();
+      if (o.saveScenesDir.empty()) throw UsageError("--save-scenes: empty folder name");
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError("unknown option '" + a + "' (see --help)");
     } else if (haveProject) {
@@ -289,6 +299,11 @@ InputScript InputScript::Parse(std::string_view text, const std::string& origin)
       }
     } else if (c.action == "pause" || c.action == "resume" || c.action == "quit") {
       needs(0);
+    } else if (c.action == "command") {
+      // The label is the rest of the line: labels may hold spaces.
+      if (rest.size() < 2) throw UsageError(where + ": 'command' takes an object path and a label");
+      c.object = rest[0];
+      for (size_t i = 1; i < rest.size(); ++i) c.label += (i > 1 ? " " : "") + rest[i];
     } else {
       throw UsageError(where + ": unknown command '" + c.action + "'");
     }
@@ -309,7 +324,11 @@ InputScript InputScript::Load(const fs::path& file) {
   return Parse(text, file.string());
 }
 
-void InputScript::Apply(int64_t frame) const {
+bool InputScript::hasEditorCommands() const {
+  return std::any_of(commands_.begin(), commands_.end(), [](const Command& c) { return c.action == "command"; });
+}
+
+void InputScript::Apply(int64_t frame) {
   auto it = std::lower_bound(commands_.begin(), commands_.end(), frame,
                              [](const Command& c, int64_t f) { return c.frame < f; });
   for (; it != commands_.end() && it->frame == frame; ++it) {
@@ -332,6 +351,14 @@ void InputScript::Apply(int64_t frame) const {
       engine::Application::Pause(false);
     } else if (c.action == "quit") {
       engine::Application::Quit();
+    } else if (c.action == "command") {
+      try {
+        engine::EditorCommands::RunInLoadedScenes(c.object, c.label);
+        engine::Log::Info("vesko-player: '" + c.label + "' ran on " + c.object);
+      } catch (const std::exception& e) {
+        engine::Log::Error("vesko-player: input line " + std::to_string(c.line) + ": " + e.what());
+        commandFailed_ = true;
+      }
     }
   }
 }
@@ -340,6 +367,7 @@ void InputScript::Apply(int64_t frame) const {
 namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 
 int RunEditorCommand(const Options::EditorRun& run) {
   int code = kExitOk;
@@ -354,6 +382,27 @@ int RunEditorCommand(const Options::EditorRun& run) {
   engine::Engine::Shutdown();
   return code;
 }
+
+// The loaded scenes that came from the project's scene files, each to
+// DIR/<name>.json.
+bool SaveScenes(const fs::path& dir, const Project& project) {
+  bool ok = true;
+  for (int i = 0; i < engine::SceneManager::sceneCount(); ++i) {
+    const engine::Scene& scene = engine::SceneManager::GetSceneAt(i);
+    const bool fromFile = std::any_of(project.scenes.begin(), project.scenes.end(),
+                                      [&](const SceneEntry& s) { return s.name == scene.name(); });
+    if (!fromFile) continue;
+    const fs::path file = dir / (scene.name() + ".json");
+    try {
+      engine::SceneFile::SaveFile(scene, file);
+      engine::Log::Info("vesko-player: saved the scene '" + scene.name() + "' to " + file.string());
+    } catch (const std::exception& e) {
+      engine::Log::Error("vesko-player: cannot save the scene '" + scene.name() + "': " + e.what());
+      ok = false;
+    }
+  }
+  return ok;
+}
 }  // namespace
 
 int Run(const Options& options) {
@@ -367,11 +416,25 @@ int Run(const Options& options) {
     scriptRoots = ScriptRoots(options);
   } catch (const UsageError& e) {
     engine::Log::Error(std::string("vesko-player: ") + e.what());
-    return 2;
+    return kExitUsage;
   }
   if (options.runCommand && !options.editor) {
     engine::Log::Error("vesko-player: --run-command runs editor commands and needs --editor");
-    return 2;
+    return kExitUsage;
+  }
+  if (input.hasEditorCommands() && !options.editor) {
+    engine::Log::Error("vesko-player: the input script runs editor commands ('command' lines), which need --editor");
+    return kExitUsage;
+  }
+  std::string firstScene = project.scenes.front().name;
+  if (!options.startScene.empty()) {
+    const bool known = std::any_of(project.scenes.begin(), project.scenes.end(),
+                                   [&](const SceneEntry& s) { return s.name == options.startScene; });
+    if (!known) {
+      engine::Log::Error("vesko-player: --scene: the project has no scene '" + options.startScene + "'");
+      return kExitUsage;
+    }
+    firstScene = options.startScene;
   }
 
   engine::ApplicationSettings settings;
@@ -398,8 +461,8 @@ int Run(const Options& options) {
   for (const auto& s : project.scenes) engine::SceneManager::RegisterSceneFile(s.name, s.file);
   engine::Log::Info("vesko-player: project '" + project.name + "' on " +
                     std::string(engine::ToString(settings.platform)) + (settings.isEditor ? " (editor)" : "") +
-                    ", first scene '" + project.scenes.front().name + "'");
-  engine::SceneManager::LoadScene(project.scenes.front().name);
+                    ", first scene '" + firstScene + "'");
+  engine::SceneManager::LoadScene(firstScene);
 
   const bool fixed = options.fixedDelta.has_value();
   const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.rate));
@@ -436,8 +499,17 @@ int Run(const Options& options) {
       }
     }
   }
+  int code = kExitOk;
+  if (input.commandFailed()) {
+    code = kExitFailed;
+    if (!options.saveScenesDir.empty()) {
+      engine::Log::Error("vesko-player: an editor command failed; no scene is saved");
+    }
+  } else if (!options.saveScenesDir.empty() && !SaveScenes(options.saveScenesDir, project)) {
+    code = kExitFailed;
+  }
   engine::Engine::Shutdown();
-  return 0;
+  return code;
 }
 
 int Main(int argc, char** argv) {
@@ -447,7 +519,7 @@ int Main(int argc, char** argv) {
     options = ParseArgs(args);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "vesko-player: %s\n", e.what());
-    return 2;
+    return kExitUsage;
   }
   if (options.help) {
     std::fputs(HelpText().c_str(), stdout);

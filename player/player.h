@@ -42,6 +42,12 @@ struct Options {
     std::string label;
   };
   std::optional<EditorRun> runCommand;
+  // --scene NAME: start at this scene of the project instead of the first.
+  std::string startScene;
+  // --save-scenes DIR: after the quit callbacks, every loaded scene that came
+  // from a scene file is written to DIR/<name>.json (atomically), unless an
+  // editor command of the input script failed.
+  std::filesystem::path saveScenesDir;
   bool help = false;
 };
 
@@ -86,6 +92,10 @@ Project LoadProject(const std::filesystem::path& projectDir);
 //   <frame> drag <x> <y>       touch moves
 //   <frame> release <x> <y>    touch ends
 //   <frame> pause | resume | quit
+//   <frame> command <object path> <label>
+//                              with --editor: run an editor command on the
+//                              first component of the object (a path from a
+//                              root of a loaded scene) offering the label
 // Blank lines and lines starting with '#' are ignored.
 class InputScript {
  public:
@@ -95,15 +105,20 @@ class InputScript {
     float x = 0, y = 0;
     int button = 0;
     int line = 0;
+    std::string object, label;  // command
   };
   static InputScript Parse(std::string_view text, const std::string& origin);
   static InputScript Load(const std::filesystem::path& file);
-  // Feeds the commands of `frame` to the engine.
-  void Apply(int64_t frame) const;
+  // Feeds the commands of `frame` to the engine. An editor command that
+  // fails is logged as an error and remembered (commandFailed).
+  void Apply(int64_t frame);
   const std::vector<Command>& commands() const { return commands_; }
+  bool hasEditorCommands() const;
+  bool commandFailed() const { return commandFailed_; }
 
  private:
   std::vector<Command> commands_;  // sorted by frame, stable
+  bool commandFailed_ = false;
 };
 
 // Runs a whole session: configure, load the first scene, frames, quit,

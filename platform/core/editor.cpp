@@ -67,6 +67,30 @@ class ErrorCounter {
   std::shared_ptr<int> count_;
   int sink_;
 };
+
+// Runs the command on the first component of `object` offering it.
+void RunOn(SceneObject& object, std::string_view objectPath, std::string_view label) {
+  std::shared_ptr<SceneComponent> target;
+  const EditorCommand* command = nullptr;
+  for (const auto& c : object.components()) {
+    if ((command = EditorCommands::Find(*c, label)) != nullptr) {
+      target = c;  // kept alive while the command runs
+      break;
+    }
+  }
+  if (command == nullptr) {
+    throw EditorCommandError("no component of '" + std::string(objectPath) + "' offers the command '" +
+                             std::string(label) + "'");
+  }
+  try {
+    command->run(*target);
+  } catch (const std::exception& e) {
+    throw EditorCommandError("the command '" + std::string(label) + "' failed: " + e.what());
+  } catch (...) {
+    throw EditorCommandError("the command '" + std::string(label) +
+                             "' failed: " + detail::ExceptionText(std::current_exception()));
+  }
+}
 }  // namespace
 
 namespace EditorCommands {
@@ -111,28 +135,9 @@ void RunOnSceneFile(const std::filesystem::path& sceneFile, std::string_view obj
   if (object == nullptr) {
     throw EditorCommandError(sceneFile.string() + ": no object '" + std::string(objectPath) + "'");
   }
-  SceneComponent* target = nullptr;
-  const EditorCommand* command = nullptr;
-  for (const auto& c : object->components()) {
-    if ((command = Find(*c, label)) != nullptr) {
-      target = c.get();
-      break;
-    }
-  }
-  if (command == nullptr) {
-    throw EditorCommandError("no component of '" + std::string(objectPath) + "' offers the command '" +
-                             std::string(label) + "'");
-  }
   {
     ErrorCounter errors;
-    try {
-      command->run(*target);
-    } catch (const std::exception& e) {
-      throw EditorCommandError("the command '" + std::string(label) + "' failed: " + e.what());
-    } catch (...) {
-      throw EditorCommandError("the command '" + std::string(label) +
-                               "' failed: " + detail::ExceptionText(std::current_exception()));
-    }
+    RunOn(*object, objectPath, label);
     if (errors.count() > 0) {
       throw EditorCommandError("the command '" + std::string(label) + "' logged " + std::to_string(errors.count()) +
                                " error(s); the scene was not saved");
@@ -143,6 +148,20 @@ void RunOnSceneFile(const std::filesystem::path& sceneFile, std::string_view obj
   } catch (const std::exception& e) {
     throw EditorCommandError(e.what());
   }
+}
+
+void RunInLoadedScenes(std::string_view objectPath, std::string_view label) {
+  if (!Application::isEditor()) {
+    throw EditorCommandError("the command '" + std::string(label) +
+                             "' is an editor command; it runs only in the editor");
+  }
+  for (int i = 0; i < SceneManager::sceneCount(); ++i) {
+    if (SceneObject* object = FindByPath(SceneManager::GetSceneAt(i), objectPath)) {
+      RunOn(*object, objectPath, label);
+      return;
+    }
+  }
+  throw EditorCommandError("no object '" + std::string(objectPath) + "' in the loaded scenes");
 }
 }  // namespace EditorCommands
 

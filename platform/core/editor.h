@@ -52,6 +52,13 @@ std::vector<std::string> LabelsOf(const SceneComponent& component);
 // error; the file is then left as it was. The scene's objects are destroyed
 // before it returns, on every path.
 void RunOnSceneFile(const std::filesystem::path& sceneFile, std::string_view objectPath, std::string_view label);
+
+// Runs `label` inside the running editor session on the first component of
+// `objectPath` that offers it; the object is looked up in the loaded scenes,
+// in load order. Throws EditorCommandError outside the editor
+// (Application::isEditor), when the object or the command is missing, or
+// when the command raises.
+void RunInLoadedScenes(std::string_view objectPath, std::string_view label);
 }  // namespace EditorCommands
 
 #define ENGINE_EDITOR_COMMAND(Class, Label, Method)                                                                 \

@@ -15,6 +15,7 @@
 #include "platform/core/core.h"
 #include "platform/script/script.h"
 #include "shell/boot/Callbacks.h"
+#include "shell/boot/FloatText.h"
 
 namespace vesko {
 
@@ -69,12 +70,5 @@ class JsBridge final : public engine::SceneComponent {
   std::unique_ptr<engine::script::ScriptEnvironment> jsEngine_;
   static inline std::weak_ptr<JsBridge> instance_;
 };
-
-// The default text form of a single-precision number, as the log shows
-// times: the shortest text that reads back as the same float, in fixed
-// notation unless the number is below 0.0001 in magnitude or has more
-// integer digits than max(7, its significant digits) ("0.0123", "1E-05",
-// "1E+07", "12345678", "-0", "NaN", "Infinity", "-Infinity").
-std::string FloatText(float value);
 
 }  // namespace vesko

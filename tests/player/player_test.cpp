@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/editor.h"
 #include "platform/script/script.h"
@@ -240,6 +241,75 @@ TEST_F(Player, EditorCommandExitCodes) {
   EXPECT_NE(ReadFileText(scene).find("baked in editor"), std::string::npos);
   EXPECT_EQ(Time::frameCount(), 0);
   EXPECT_THROW(ParseArgs({"p", "--run-command", scene, "o"}), UsageError);
+}
+
+TEST_F(Player, InputScriptEditorCommandsAndSavedScenes) {
+  WriteScene("scenes/Main.json", R"([{"type": "Test.FieldBaker"}])");
+  Write("project.json", R"({"scenes": ["scenes/Main.json"]})");
+  const fs::path saved = dir_ / "saved";
+  fs::create_directories(saved);
+  struct Case {
+    const char* line;
+    bool editor;
+    int code;
+    const char* logged;  // an error line holding this, or "" for none
+  };
+  const Case cases[] = {
+      {"2 command o bake", false, 2, "need --editor"},
+      {"2 command o polish", true, 1, "offers the command 'polish'"},
+      {"2 command nobody bake", true, 1, "no object 'nobody'"},
+      {"2 command o fail", true, 1, "cannot bake"},
+      {"2 command o bake", true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    fs::remove(saved / "Main.json");
+    Write("in.txt", std::string(c.line) + "\n3 quit\n");
+    std::vector<std::string> extra = {"--input", (dir_ / "in.txt").string(), "--save-scenes", saved.string()};
+    if (c.editor) extra.push_back("--editor");
+    LogCapture log;
+    EXPECT_EQ(vesko::player::Run(Opts(extra)), c.code);
+    if (*c.logged != '\0') {
+      EXPECT_TRUE(log.Contains(LogLevel::Error, c.logged));
+    }
+    // A failed command must never overwrite what was saved before.
+    EXPECT_EQ(fs::exists(saved / "Main.json"), c.code == 0);
+    Engine::Reset();
+  }
+  EXPECT_NE(ReadFileText(saved / "Main.json").find("baked in editor"), std::string::npos);
+  EXPECT_THROW(InputScript::Parse("2 command o", "in.txt"), UsageError);
+  EXPECT_EQ(InputScript::Parse("2 command a/b 生成 数据", "in.txt").commands()[0].label, "生成 数据");
+}
+
+TEST_F(Player, StartsAtTheSceneNamedOnTheCommandLine) {
+  WriteScene("scenes/Main.json", R"([{"type": "Demo.FrameLogger", "fields": {"label": "main", "framesToRun": 1}}])");
+  WriteScene("scenes/Other.json", R"([{"type": "Demo.FrameLogger", "fields": {"label": "other", "framesToRun": 1}}])");
+  Write("project.json", R"({"scenes": ["scenes/Main.json", "scenes/Other.json"]})");
+  LogCapture log;
+  EXPECT_EQ(vesko::player::Run(Opts({"--scene", "Other"})), 0);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "other: quit"));
+  EXPECT_FALSE(log.Contains(LogLevel::Info, "main: quit"));
+  EXPECT_EQ(vesko::player::Run(Opts({"--scene", "Nowhere"})), 2);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "no scene 'Nowhere'"));
+}
+
+TEST_F(Player, TheDesignersDiceRunRecordsPlaysAndSavesTheRoll) {
+  const fs::path saved = dir_ / "saved";
+  fs::create_directories(saved);
+  LogCapture log;
+  auto o = ParseArgs({VESKO_SOURCE_DIR "/demo", "--editor", "--scene", "DiceScene", "--fixed-delta", "0.02", "--frames",
+                      "260", "--input", VESKO_SOURCE_DIR "/demo/input/dice.txt", "--save-scenes", saved.string(),
+                      "--data-dir", (dir_ / "data").string()});
+  ASSERT_EQ(vesko::player::Run(o), 0);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "simulate frames"));
+  const auto doc = nlohmann::json::parse(ReadFileText(saved / "DiceScene.json"));
+  const auto& recorder = doc["objects"][0];
+  const auto& poses = recorder["components"][0]["fields"]["poses"];
+  ASSERT_EQ(poses.size(), 250u);
+  EXPECT_EQ(recorder["children"][0]["name"], "Die");
+  EXPECT_EQ(recorder["children"][0]["transform"]["position"], poses.back()["pos"]);
+  EXPECT_FALSE(fs::exists(saved / "PhysicsScene.json"));
 }
 
 TEST_F(Player, TheDemoProjectRuns) {
