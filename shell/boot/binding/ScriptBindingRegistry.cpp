@@ -1,6 +1,7 @@
 #include "shell/boot/binding/ScriptBindingRegistry.h"
 
 #include "platform/script/binding_assets.h"
+#include "platform/script/binding_audio.h"
 #include "platform/script/binding_net.h"
 #include "platform/script/text_containers.h"
 #include "shell/boot/GlobalGame.h"
@@ -9,6 +10,9 @@
 #include "shell/network/HttpManager.h"
 #include "shell/resources/Mod.h"
 #include "shell/resources/ResManager.h"
+#include "shell/services/AudioManager.h"
+#include "shell/services/ChannelManager.h"
+#include "shell/services/SteamHelper.h"
 #include "shell/services/VectorHelper.h"
 
 namespace StaticWrappers {
@@ -68,7 +72,8 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     // first asset, the material variant after the material, the other
     // texture kinds after the render texture, text assets, object templates
     // and scene files after the data-asset base.
-    //                                                                                       69-94 components, navigation, renderers, particles
+    RegisterTableGetter<engine::AudioSource>(env, &GetMemberTable_Engine_AudioSource_Wrap);         // 69
+    //                                                                                       70-94 components, navigation, renderers, particles
     RegisterTableGetter<engine::Asset>(env, &GetMemberTable_Engine_Asset_Wrap);                     // (before 95)
     RegisterTableGetter<engine::Mesh>(env, &GetMemberTable_Engine_Mesh_Wrap);                       // 95
     RegisterTableGetter<engine::Material>(env, &GetMemberTable_Engine_Material_Wrap);               // 96
@@ -103,13 +108,16 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     // 161-213 rich text, UI events, UI.
 
     // 214-240 the shell's classes, each added here by its own change:
-    RegisterTableGetter<vesko::GlobalGame>(env, &GetMemberTable_Vesko_GlobalGame_Wrap);    // 214
-    RegisterTableGetter<vesko::JSComponent>(env, &GetMemberTable_Vesko_JSComponent_Wrap);  // 215
-    RegisterTableGetter<vesko::HttpManager>(env, &GetMemberTable_Vesko_HttpManager_Wrap);  // 218
-    RegisterTableGetter<vesko::ResManager>(env, &GetMemberTable_Vesko_ResManager_Wrap);    // 220
-    RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                  // 222
-    RegisterTableGetter<vesko::VectorHelper>(env, &GetMemberTable_Vesko_VectorHelper_Wrap);  // 229
-    RegisterTableGetter<vesko::Spring>(env, &GetMemberTable_Vesko_Spring_Wrap);              // 240
+    RegisterTableGetter<vesko::GlobalGame>(env, &GetMemberTable_Vesko_GlobalGame_Wrap);          // 214
+    RegisterTableGetter<vesko::JSComponent>(env, &GetMemberTable_Vesko_JSComponent_Wrap);        // 215
+    RegisterTableGetter<vesko::AudioManager>(env, &GetMemberTable_Vesko_AudioManager_Wrap);      // 216
+    RegisterTableGetter<vesko::HttpManager>(env, &GetMemberTable_Vesko_HttpManager_Wrap);        // 218
+    RegisterTableGetter<vesko::ResManager>(env, &GetMemberTable_Vesko_ResManager_Wrap);          // 220
+    RegisterTableGetter<vesko::ChannelManager>(env, &GetMemberTable_Vesko_ChannelManager_Wrap);  // 221
+    RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                        // 222
+    RegisterTableGetter<vesko::VectorHelper>(env, &GetMemberTable_Vesko_VectorHelper_Wrap);      // 229
+    RegisterTableGetter<vesko::SteamHelper>(env, &GetMemberTable_Vesko_SteamHelper_Wrap);        // 231
+    RegisterTableGetter<vesko::Spring>(env, &GetMemberTable_Vesko_Spring_Wrap);                  // 240
     // 214 GlobalGame, 215 JSComponent, 216 AudioManager, 217 UIManager,
     // 218 HttpManager, 219 WebSocketManager, 220 ResManager, 221 ChannelManager,
     // 222 Mod, 223 MapTools, 224 BufferHelper, 225 CompressHelper,

@@ -49,6 +49,8 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Engine_SceneObject_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_EngineObject_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_Transform_Wrap();
+  // Components (AudioSourceTables.cpp).
+  static engine::script::MemberTable GetMemberTable_Engine_AudioSource_Wrap();
   // Assets (AssetTables.cpp).
   static engine::script::MemberTable GetMemberTable_Engine_Asset_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_Mesh_Wrap();
@@ -73,13 +75,16 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Engine_Scene_Wrap();
   // The shell's classes (GetMemberTable_Vesko_<Class>_Wrap) are declared
   // here as their classes arrive.
-  static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();    // 214
-  static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();   // 215
-  static engine::script::MemberTable GetMemberTable_Vesko_HttpManager_Wrap();   // 218
-  static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();    // 220
-  static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();           // 222
-  static engine::script::MemberTable GetMemberTable_Vesko_VectorHelper_Wrap();  // 229
-  static engine::script::MemberTable GetMemberTable_Vesko_Spring_Wrap();        // 240
+  static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();      // 214
+  static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();     // 215
+  static engine::script::MemberTable GetMemberTable_Vesko_AudioManager_Wrap();    // 216
+  static engine::script::MemberTable GetMemberTable_Vesko_HttpManager_Wrap();     // 218
+  static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();      // 220
+  static engine::script::MemberTable GetMemberTable_Vesko_ChannelManager_Wrap();  // 221
+  static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();             // 222
+  static engine::script::MemberTable GetMemberTable_Vesko_VectorHelper_Wrap();    // 229
+  static engine::script::MemberTable GetMemberTable_Vesko_SteamHelper_Wrap();     // 231
+  static engine::script::MemberTable GetMemberTable_Vesko_Spring_Wrap();          // 240
 };
 
 }  // namespace StaticWrappers

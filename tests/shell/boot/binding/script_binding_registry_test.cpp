@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/script/binding_assets.h"
+#include "platform/script/binding_audio.h"
 #include "platform/script/binding_net.h"
 #include "platform/script/script.h"
 #include "platform/script/text_containers.h"
@@ -75,6 +76,7 @@ const std::vector<const TypeInfo*>& ExpectedOrder() {
       TypeOf<engine::SceneObject>(),
       TypeOf<engine::EngineObject>(),
       TypeOf<engine::Transform>(),
+      TypeOf<engine::AudioSource>(),
       TypeOf<engine::Asset>(),
       TypeOf<engine::Mesh>(),
       TypeOf<engine::Material>(),
