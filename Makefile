@@ -1,4 +1,5 @@
 # make run   install what is missing, build, run the player on the demo game
+#            (its audio mix goes to build/release/demo-audio.wav)
 # make test  install what is missing, check the format, build both configurations, run the tests
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -17,7 +18,7 @@ build-asan: deps
 	@cmake --build build/asan -j $(JOBS)
 
 run: build
-	./build/release/player/vesko-player demo
+	./build/release/player/vesko-player demo --audio-out build/release/demo-audio.wav
 
 test: format-check build build-asan
 	cd build/release && ctest --output-on-failure -j $(JOBS)

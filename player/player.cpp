@@ -1,5 +1,7 @@
 #include "player/player.h"
 
+#include "platform/assets/codec.h"
+#include "platform/audio/audio.h"
 #include "platform/core/editor.h"
 #include "platform/script/script.h"
 
@@ -7,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -88,6 +91,8 @@ Options:
   --resources-dir DIR  resources folder (default: the project's "resourcesDir",
                        else PROJECT_DIR/Resources)
   --input FILE         input script (pointer, touch, pause and quit by frame)
+  --audio-out FILE     write the session's audio mix to FILE at the end
+                       (16-bit WAV, stereo at the mixer's rate)
   --script-root DIR    a folder of script modules (repeatable, searched in
                        order; default PROJECT_DIR/scripts when it exists)
   --run-command SCENE_FILE OBJECT LABEL
@@ -143,6 +148,9 @@ Options ParseArgs(const std::vector<std::string>& args) {
       o.resourcesDir = value();
     } else if (a == "--input") {
       o.inputFile = value();
+    } else if (a == "--audio-out") {
+      o.audioOut = value();
+      if (o.audioOut.empty()) throw UsageError("--audio-out: empty file name");
     } else if (a == "--script-root") {
       const std::string& v = value();
       if (v.empty()) throw UsageError("--script-root: empty folder name");
@@ -369,6 +377,37 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// The mix since the capture began, as a 16-bit WAV over `file`; false
+// (logged) when it cannot be written.
+bool WriteAudioOut(const fs::path& file) {
+  constexpr size_t kChannels = engine::Audio::kOutputChannels;
+  constexpr size_t kWavHeaderBytes = 44;
+  constexpr size_t kBytesPerSample = 2;
+  std::vector<float> mix = engine::Audio::TakeCapture();
+  // A WAV file counts its data bytes in 32 bits.
+  constexpr size_t kMaxFrames = (UINT32_MAX - kWavHeaderBytes) / (kBytesPerSample * kChannels);
+  if (mix.size() / kChannels > kMaxFrames) {
+    engine::Log::Warning(
+        "vesko-player: --audio-out: the session's mix is longer than a WAV file holds; only its "
+        "first " +
+        std::to_string(kMaxFrames) + " frames are written");
+    mix.resize(kMaxFrames * kChannels);
+  }
+  const int rate = engine::Audio::outputRate();
+  try {
+    const std::vector<uint8_t> wav = engine::assetcodec::EncodeWav16(static_cast<int>(kChannels), rate, mix);
+    engine::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("vesko-player: --audio-out: ") + e.what());
+    return false;
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(mix.size() / kChannels) / rate);
+  engine::Log::Info("vesko-player: wrote " + std::string(seconds) + " s of audio (" + std::to_string(rate) +
+                    " Hz stereo) to " + file.string());
+  return true;
+}
+
 int RunEditorCommand(const Options::EditorRun& run) {
   int code = kExitOk;
   try {
@@ -462,6 +501,7 @@ int Run(const Options& options) {
   engine::Log::Info("vesko-player: project '" + project.name + "' on " +
                     std::string(engine::ToString(settings.platform)) + (settings.isEditor ? " (editor)" : "") +
                     ", first scene '" + firstScene + "'");
+  if (!options.audioOut.empty()) engine::Audio::BeginCapture();
   engine::SceneManager::LoadScene(firstScene);
 
   const bool fixed = options.fixedDelta.has_value();
@@ -508,6 +548,8 @@ int Run(const Options& options) {
   } else if (!options.saveScenesDir.empty() && !SaveScenes(options.saveScenesDir, project)) {
     code = kExitFailed;
   }
+  // The mix is written whatever else failed: it loses nothing.
+  if (!options.audioOut.empty() && !WriteAudioOut(options.audioOut)) code = kExitFailed;
   engine::Engine::Shutdown();
   return code;
 }

@@ -31,6 +31,8 @@ struct Options {
   std::filesystem::path builtinDir;    // default: PROJECT_DIR/StreamingAssets
   std::filesystem::path resourcesDir;  // default: PROJECT_DIR/Resources
   std::filesystem::path inputFile;     // input script, optional
+  // --audio-out FILE: the session's mix, written as a 16-bit WAV at the end.
+  std::filesystem::path audioOut;
   // Folders the script host's module loader searches, in order; default
   // PROJECT_DIR/scripts when that folder exists.
   std::vector<std::filesystem::path> scriptRoots;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/assets/assets.h"
+#include "platform/audio/audio.h"
 #include "platform/core/editor.h"
 #include "platform/script/script.h"
 #include "player/player.h"
@@ -93,6 +95,7 @@ TEST_F(Player, CommandLine) {
   EXPECT_EQ(o.builtinDir, "/b");
   EXPECT_EQ(o.resourcesDir, "/r");
   EXPECT_EQ(o.inputFile, "in.txt");
+  EXPECT_EQ(ParseArgs({"p", "--audio-out", "mix.wav"}).audioOut, "mix.wav");
   EXPECT_TRUE(ParseArgs({"--help"}).help);
   EXPECT_EQ(*ParseArgs({"p", "--fixed-delta", "0.016"}).fixedDelta, 0.016f);
 
@@ -107,6 +110,7 @@ TEST_F(Player, CommandLine) {
       {{"p", "--platform", "amiga"}, "unknown platform 'amiga'"},
       {{"p", "--wat"}, "unknown option '--wat'"},
       {{"p", "q"}, "only one project folder"},
+      {{"p", "--audio-out", ""}, "--audio-out: empty file name"},
   };
   for (const auto& [args, message] : bad) {
     try {
@@ -201,6 +205,27 @@ TEST_F(Player, FrameLimitStillDeliversQuit) {
   EXPECT_TRUE(log.Contains(LogLevel::Info, "frame limit reached after 4 frames"));
   EXPECT_TRUE(log.Contains(LogLevel::Info, "m: quit"));
   EXPECT_TRUE(log.Contains(LogLevel::Info, "on LinuxEditor (editor)"));
+}
+
+// A silent session still writes its WAV; a file that cannot be written is
+// a failed run that names it.
+TEST_F(Player, AudioOutWritesTheMixOrFailsTheRun) {
+  WriteScene("scenes/Main.json", "[]");
+  Write("project.json", R"({"scenes": ["scenes/Main.json"]})");
+  const fs::path file = dir_ / "silence.wav";
+  EXPECT_EQ(vesko::player::Run(Opts({"--frames", "3", "--fixed-delta", "0.015625", "--audio-out", file.string()})), 0);
+  const std::string bytes = ReadFileText(file);
+  auto mix = AudioClip::FromWav(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(mix);
+  // Three frames of 1/64 s at 48000 Hz.
+  EXPECT_EQ(mix->samples(), 3 * Audio::kDefaultOutputRate / 64);
+  EXPECT_EQ(mix->data(), std::vector<float>(mix->data().size(), 0.0f));
+
+  LogCapture log;
+  fs::create_directories(dir_ / "taken.wav");
+  EXPECT_EQ(vesko::player::Run(Opts({"--frames", "1", "--audio-out", (dir_ / "taken.wav").string()})), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "--audio-out: "));
+  EXPECT_FALSE(Audio::capturing());
 }
 
 TEST_F(Player, InputScriptDrivesTheFrames) {
@@ -314,7 +339,9 @@ TEST_F(Player, TheDesignersDiceRunRecordsPlaysAndSavesTheRoll) {
 
 TEST_F(Player, TheDemoProjectRuns) {
   LogCapture log;
-  auto o = ParseArgs({VESKO_SOURCE_DIR "/demo", "--fixed-delta", "0.016", "--data-dir", (dir_ / "data").string()});
+  const fs::path mixFile = dir_ / "out" / "mix.wav";
+  auto o = ParseArgs({VESKO_SOURCE_DIR "/demo", "--fixed-delta", "0.016", "--data-dir", (dir_ / "data").string(),
+                      "--audio-out", mixFile.string()});
   EXPECT_EQ(vesko::player::Run(o), 0);
   // Splash, boot through the built-in package, then the script until it quits.
   EXPECT_TRUE(log.Contains(LogLevel::Info, "加载内置脚本"));
@@ -329,7 +356,25 @@ TEST_F(Player, TheDemoProjectRuns) {
   // component reports to the script.
   EXPECT_TRUE(log.Contains(LogLevel::Info, "demo module: greeting loaded"));
   EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: component 'Hero' event 21 (module 'greeting', data 'hero')"));
+  // Audio: the music at half volume, the channel's and Steam's fixed answers.
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: music 'tone' playing, volume 0.5"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: Google login: error 'Please run at android', result ''"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: Steam UnlockAchievement('first') = 2"));
   EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+
+  // The session's mix, read back by the WAV decoder: 48 kHz stereo, not
+  // silent, at least as long as the frames the demo waits for its sounds.
+  const std::string bytes = ReadFileText(mixFile);
+  std::string error;
+  auto mix = AudioClip::FromWav(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &error);
+  ASSERT_TRUE(mix) << error;
+  EXPECT_EQ(mix->channels(), 2);
+  EXPECT_EQ(mix->frequency(), Audio::kDefaultOutputRate);
+  EXPECT_GT(mix->samples(), Audio::kDefaultOutputRate / 2);
+  float peak = 0;
+  for (float s : mix->data()) peak = std::max(peak, std::abs(s));
+  EXPECT_GT(peak, 0.1f);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "Hz stereo) to " + mixFile.string()));
 }
 
 TEST_F(Player, ScriptRootsGoToTheScriptHostsLoader) {
