@@ -83,7 +83,8 @@ Options:
                        (webgl), LinuxPlayer, LinuxEditor, WindowsEditor, ...
                        or its numeric code (default LinuxPlayer, LinuxEditor
                        with --editor)
-  --language L         system language (default English)
+  --language L         system language by name, e.g. ChineseSimplified (default
+                       English; a name outside the engine's list reads Unknown)
   --data-dir DIR       persistent data folder (default
                        $XDG_DATA_HOME/vesko/<project name>)
   --builtin-dir DIR    built-in files folder (default: the project's "builtinDir",

@@ -42,9 +42,62 @@ std::string_view ToString(RuntimePlatform platform);
 // "webgl", "linux", "windows", "osx", "editor" (case-insensitive).
 std::optional<RuntimePlatform> ParseRuntimePlatform(std::string_view text);
 
+// The device's system language; the names are the enumerators' names.
+enum class SystemLanguage : int {
+  Afrikaans = 0,
+  Arabic = 1,
+  Basque = 2,
+  Belarusian = 3,
+  Bulgarian = 4,
+  Catalan = 5,
+  Chinese = 6,
+  Czech = 7,
+  Danish = 8,
+  Dutch = 9,
+  English = 10,
+  Estonian = 11,
+  Faroese = 12,
+  Finnish = 13,
+  French = 14,
+  German = 15,
+  Greek = 16,
+  Hebrew = 17,
+  Hungarian = 18,
+  Icelandic = 19,
+  Indonesian = 20,
+  Italian = 21,
+  Japanese = 22,
+  Korean = 23,
+  Latvian = 24,
+  Lithuanian = 25,
+  Norwegian = 26,
+  Polish = 27,
+  Portuguese = 28,
+  Romanian = 29,
+  Russian = 30,
+  SerboCroatian = 31,
+  Slovak = 32,
+  Slovenian = 33,
+  Spanish = 34,
+  Swedish = 35,
+  Thai = 36,
+  Turkish = 37,
+  Ukrainian = 38,
+  Vietnamese = 39,
+  ChineseSimplified = 40,
+  ChineseTraditional = 41,
+  Unknown = 42,
+};
+inline constexpr int kSystemLanguageCount = 43;
+// Out of range: "Unknown".
+std::string_view ToString(SystemLanguage language);
+// Exact enumerator names; anything else is Unknown.
+SystemLanguage ParseSystemLanguage(std::string_view name);
+
 struct ApplicationSettings {
   RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
   bool isEditor = false;
+  // A SystemLanguage name; others read as Unknown.
   std::string systemLanguage = "English";
   // Empty: preferences stay in memory.
   std::filesystem::path persistentDataPath;
@@ -58,7 +111,8 @@ namespace Application {
 RuntimePlatform platform();
 bool isEditor();
 bool isMobilePlatform();  // Android or iOS
-std::string systemLanguage();
+SystemLanguage systemLanguageCode();
+std::string systemLanguage();  // the name of systemLanguageCode()
 std::string productName();
 std::string version();
 // Ends the frame loop after the current frame (after the quit callbacks).

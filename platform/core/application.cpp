@@ -206,13 +206,39 @@ fs::path filePath() { return Prefs().file; }
 }  // namespace PlayerPrefs
 
 // ------------------------------------------------------------------ Application
+namespace {
+constexpr std::array<std::string_view, kSystemLanguageCount> kSystemLanguageNames = {
+    "Afrikaans",  "Arabic",   "Basque",  "Belarusian",    "Bulgarian",  "Catalan",           "Chinese",
+    "Czech",      "Danish",   "Dutch",   "English",       "Estonian",   "Faroese",           "Finnish",
+    "French",     "German",   "Greek",   "Hebrew",        "Hungarian",  "Icelandic",         "Indonesian",
+    "Italian",    "Japanese", "Korean",  "Latvian",       "Lithuanian", "Norwegian",         "Polish",
+    "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak",     "Slovenian",         "Spanish",
+    "Swedish",    "Thai",     "Turkish", "Ukrainian",     "Vietnamese", "ChineseSimplified", "ChineseTraditional",
+    "Unknown",
+};
+}  // namespace
+
+std::string_view ToString(SystemLanguage language) {
+  const int code = static_cast<int>(language);
+  if (code < 0 || code >= kSystemLanguageCount) return kSystemLanguageNames.back();
+  return kSystemLanguageNames[static_cast<size_t>(code)];
+}
+
+SystemLanguage ParseSystemLanguage(std::string_view name) {
+  for (size_t i = 0; i < kSystemLanguageNames.size(); ++i) {
+    if (kSystemLanguageNames[i] == name) return static_cast<SystemLanguage>(i);
+  }
+  return SystemLanguage::Unknown;
+}
+
 namespace Application {
 RuntimePlatform platform() { return Settings().platform; }
 bool isEditor() { return Settings().isEditor; }
 bool isMobilePlatform() {
   return Settings().platform == RuntimePlatform::Android || Settings().platform == RuntimePlatform::IPhonePlayer;
 }
-std::string systemLanguage() { return Settings().systemLanguage; }
+SystemLanguage systemLanguageCode() { return ParseSystemLanguage(Settings().systemLanguage); }
+std::string systemLanguage() { return std::string(ToString(systemLanguageCode())); }
 std::string productName() { return Settings().productName; }
 std::string version() { return Settings().version; }
 void Quit() { State().quitRequested = true; }

@@ -219,4 +219,31 @@ TEST_F(App, LogSinksAreReplaceableAndThreadSafe) {
   EXPECT_EQ(got.back(), "Error:e");
 }
 
+TEST(SystemLanguageTest, NamesRoundTripAndOthersReadUnknown) {
+  const std::pair<int, const char*> known[] = {{0, "Afrikaans"},           {10, "English"},
+                                               {31, "SerboCroatian"},      {40, "ChineseSimplified"},
+                                               {41, "ChineseTraditional"}, {42, "Unknown"}};
+  for (const auto& [code, name] : known) {
+    EXPECT_EQ(ToString(static_cast<SystemLanguage>(code)), name);
+    EXPECT_EQ(static_cast<int>(ParseSystemLanguage(name)), code);
+  }
+  for (int code = 0; code < kSystemLanguageCount; ++code) {
+    EXPECT_EQ(static_cast<int>(ParseSystemLanguage(ToString(static_cast<SystemLanguage>(code)))), code);
+  }
+  for (const char* other : {"", "english", "Klingon", "English "}) {
+    EXPECT_EQ(ParseSystemLanguage(other), SystemLanguage::Unknown) << other;
+  }
+  EXPECT_EQ(ToString(static_cast<SystemLanguage>(kSystemLanguageCount)), "Unknown");
+  EXPECT_EQ(ToString(static_cast<SystemLanguage>(-1)), "Unknown");
+}
+
+TEST_F(App, TheSystemLanguageComesFromTheSettings) {
+  EXPECT_EQ(Application::systemLanguageCode(), SystemLanguage::English);
+  ApplicationSettings s;
+  s.systemLanguage = "Klingon";
+  Application::Configure(s);
+  EXPECT_EQ(Application::systemLanguageCode(), SystemLanguage::Unknown);
+  EXPECT_EQ(Application::systemLanguage(), "Unknown");
+}
+
 }  // namespace
