@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "platform/assets/codec.h"
 
@@ -127,6 +129,107 @@ void Texture2D::SetPixel(int x, int y, ColorRGBA c) {
   p[3] = q(c.a);
 }
 
+namespace {
+constexpr size_t kChannels = 4;
+constexpr float kChannelMax = 255.0f;
+
+// Clamped to 0..1 (NaN as 0) and rounded to 8 bits.
+uint8_t ToByte(float f) {
+  if (!(f > 0)) return 0;
+  if (f >= 1) return static_cast<uint8_t>(kChannelMax);
+  return static_cast<uint8_t>(std::lround(f * kChannelMax));
+}
+
+void CheckBlock(const char* what, int x, int y, int w, int h, int width, int height) {
+  // In 64 bits: x + w must not overflow.
+  const int64_t x1 = int64_t{x} + w, y1 = int64_t{y} + h;
+  if (w < 0 || h < 0 || x < 0 || y < 0 || x1 > width || y1 > height) {
+    throw std::invalid_argument(std::string(what) + ": block (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                                std::to_string(w) + ", " + std::to_string(h) + ") is not inside the " +
+                                std::to_string(width) + " x " + std::to_string(height) + " texture");
+  }
+}
+
+std::shared_ptr<RenderTexture>& ActiveTarget() {
+  static std::shared_ptr<RenderTexture> active;
+  return active;
+}
+
+// float to int toward zero; NaN and values beyond int32 give its smallest
+// value rather than undefined behaviour.
+int TruncateToInt(float v) {
+  constexpr float kLimit = 2147483648.0f;
+  if (!(v > -kLimit && v < kLimit)) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+}  // namespace
+
+std::vector<ColorRGBA> Texture2D::GetPixels(int x, int y, int w, int h) const {
+  CheckBlock("GetPixels", x, y, w, h, width_, height_);
+  std::vector<ColorRGBA> out;
+  out.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int j = 0; j < h; ++j) {
+    const int row = height_ - 1 - (y + j);  // stored rows run top-down
+    for (int i = 0; i < w; ++i) out.push_back(GetPixel(x + i, row));
+  }
+  return out;
+}
+
+void Texture2D::SetPixels(int x, int y, int w, int h, std::span<const ColorRGBA> colors) {
+  CheckBlock("SetPixels", x, y, w, h, width_, height_);
+  if (colors.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) {
+    throw std::invalid_argument("SetPixels: " + std::to_string(colors.size()) + " colours for a " + std::to_string(w) +
+                                " x " + std::to_string(h) + " block");
+  }
+  size_t k = 0;
+  for (int j = 0; j < h; ++j) {
+    const int row = height_ - 1 - (y + j);
+    for (int i = 0; i < w; ++i) {
+      uint8_t* p = rgba_.data() +
+                   (static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x + i)) * kChannels;
+      const ColorRGBA& c = colors[k++];
+      p[0] = ToByte(c.r);
+      p[1] = ToByte(c.g);
+      p[2] = ToByte(c.b);
+      p[3] = ToByte(c.a);
+    }
+  }
+}
+
+void Texture2D::ReadPixels(RectF source, int destX, int destY) {
+  const auto target = RenderTexture::active();
+  if (!target) throw std::logic_error("ReadPixels: no active render target");
+  const int sx = TruncateToInt(source.x), sy = TruncateToInt(source.y);
+  const int sw = TruncateToInt(source.width), sh = TruncateToInt(source.height);
+  const int tw = target->width(), th = target->height();
+  const auto& from = target->pixels();
+  for (int64_t j = 0; j < sh; ++j) {
+    const int64_t srcY = int64_t{sy} + j, dstY = int64_t{destY} + j;
+    if (srcY < 0 || srcY >= th || dstY < 0 || dstY >= height_) continue;
+    const size_t srcRow = static_cast<size_t>(th - 1 - srcY), dstRow = static_cast<size_t>(height_ - 1 - dstY);
+    for (int64_t i = 0; i < sw; ++i) {
+      const int64_t srcX = int64_t{sx} + i, dstX = int64_t{destX} + i;
+      if (srcX < 0 || srcX >= tw || dstX < 0 || dstX >= width_) continue;
+      const uint8_t* p = from.data() + (srcRow * static_cast<size_t>(tw) + static_cast<size_t>(srcX)) * kChannels;
+      uint8_t* q = rgba_.data() + (dstRow * static_cast<size_t>(width_) + static_cast<size_t>(dstX)) * kChannels;
+      std::copy(p, p + kChannels, q);
+    }
+  }
+}
+
+RenderTexture::RenderTexture(int width, int height, int depth) : Texture(width, height), depth_(depth) {
+  if (width < 0 || height < 0) throw std::invalid_argument("RenderTexture: negative size");
+  rgba_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * kChannels, 0);
+}
+
+std::shared_ptr<RenderTexture> RenderTexture::active() {
+  auto& a = ActiveTarget();
+  if (a && !a->IsAlive()) a.reset();
+  return a;
+}
+
+void RenderTexture::SetActive(std::shared_ptr<RenderTexture> target) { ActiveTarget() = std::move(target); }
+
 std::vector<uint8_t> Texture2D::EncodeToPNG() const {
   if (rgba_.empty() || width_ == 0 || height_ == 0) return {};
   assetcodec::Image img{width_, height_, rgba_};
@@ -206,6 +309,14 @@ Vec4f Material::GetVector(std::string_view n) const {
   auto it = vectors_.find(n);
   return it == vectors_.end() ? Vec4f{} : it->second;
 }
+std::string Material::GetTag(std::string_view tag, std::string_view defaultValue) const {
+  auto it = tags_.find(tag);
+  return it == tags_.end() ? std::string(defaultValue) : it->second;
+}
+void Material::DisableKeyword(std::string_view keyword) {
+  auto it = keywords_.find(keyword);
+  if (it != keywords_.end()) keywords_.erase(it);
+}
 std::string Material::GetTextureAddress(std::string_view n) const {
   auto it = textures_.find(n);
   return it == textures_.end() ? std::string() : it->second;
@@ -240,6 +351,9 @@ void Material::FromJson(const nlohmann::json& j) {
 }
 
 void Material::ReleaseData() {
+  tags_.clear();
+  keywords_.clear();
+  mainTexture_.reset();
   floats_.clear();
   colors_.clear();
   vectors_.clear();

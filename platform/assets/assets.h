@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -248,6 +249,25 @@ class Texture2D : public Texture {
   // (x, y) from the top-left; out of range gives transparent black.
   ColorRGBA GetPixel(int x, int y) const;
   void SetPixel(int x, int y, ColorRGBA c);
+
+  // Blocks of pixels, unlike GetPixel/SetPixel, count (x, y) from the
+  // bottom-left: the block's first colour is its bottom-left pixel, rows run
+  // upwards. A block that does not lie wholly inside the texture (or a
+  // negative size, or a colour count other than w * h) raises
+  // std::invalid_argument; nothing is written then. Channels are clamped to
+  // 0..1 and rounded to 8 bits.
+  std::vector<ColorRGBA> GetPixels(int x, int y, int w, int h) const;
+  std::vector<ColorRGBA> GetPixels() const { return GetPixels(0, 0, width_, height_); }
+  void SetPixels(int x, int y, int w, int h, std::span<const ColorRGBA> colors);
+  // Copies the rectangle `source` (pixels from the bottom-left, position and
+  // size truncated to integers) of RenderTexture::active() into this texture
+  // with its bottom-left corner at (destX, destY). The part outside either
+  // texture is skipped. No active target: std::logic_error.
+  void ReadPixels(RectF source, int destX, int destY);
+  // Hands the pixels to the renderer (counted; the pixels are already the
+  // ones sampled).
+  void Apply() { ++applyCount_; }
+  int64_t applyCount() const { return applyCount_; }
   std::vector<uint8_t> EncodeToPNG() const;
 
  protected:
@@ -255,17 +275,33 @@ class Texture2D : public Texture {
 
  private:
   std::vector<uint8_t> rgba_;
+  int64_t applyCount_ = 0;
 };
 
+// A render target: 8-bit RGBA pixels, rows top to bottom (row 0 is the top of
+// the view rendered into it), transparent black until drawn.
 class RenderTexture : public Texture {
  public:
   static constexpr AssetKind Kind = AssetKind::RenderTexture;
-  RenderTexture(int width, int height, int depth = 24) : Texture(width, height), depth_(depth) {}
+  // Negative sizes: std::invalid_argument.
+  RenderTexture(int width, int height, int depth = 24);
   AssetKind kind() const override { return Kind; }
   int depth() const { return depth_; }
+  // Lifetime: as long as the texture; the drawing writes here.
+  std::vector<uint8_t>& pixels() { return rgba_; }
+  const std::vector<uint8_t>& pixels() const { return rgba_; }
+
+  // The target that ReadPixels reads; null when none. The engine holds it
+  // until it is replaced or cleared.
+  static std::shared_ptr<RenderTexture> active();
+  static void SetActive(std::shared_ptr<RenderTexture> target);
+
+ protected:
+  void ReleaseData() override { rgba_ = {}; }
 
  private:
   int depth_;
+  std::vector<uint8_t> rgba_;
 };
 
 class Cubemap : public Texture {
@@ -302,12 +338,15 @@ class Texture2DArray : public Texture {
 class Sprite : public Asset {
  public:
   static constexpr AssetKind Kind = AssetKind::Sprite;
-  Sprite(std::shared_ptr<Texture2D> texture, RectF rect, Vec2f pivot)
-      : texture_(std::move(texture)), rect_(rect), pivot_(pivot) {}
+  static constexpr float kDefaultPixelsPerUnit = 100.0f;
+  Sprite(std::shared_ptr<Texture2D> texture, RectF rect, Vec2f pivot, float pixelsPerUnit = kDefaultPixelsPerUnit)
+      : texture_(std::move(texture)), rect_(rect), pivot_(pivot), pixelsPerUnit_(pixelsPerUnit) {}
   AssetKind kind() const override { return Kind; }
   const std::shared_ptr<Texture2D>& texture() const { return texture_; }
   RectF rect() const { return rect_; }
   Vec2f pivot() const { return pivot_; }
+  // Texture pixels per world unit: the sprite is rect / pixelsPerUnit big.
+  float pixelsPerUnit() const { return pixelsPerUnit_; }
 
  protected:
   void ReleaseData() override;
@@ -316,6 +355,7 @@ class Sprite : public Asset {
   std::shared_ptr<Texture2D> texture_;
   RectF rect_;
   Vec2f pivot_;
+  float pixelsPerUnit_;
 };
 
 class AudioClip : public Asset {
@@ -403,6 +443,23 @@ class Material : public Asset {
   std::string GetTextureAddress(std::string_view name) const;
   void SetTextureAddress(std::string name, std::string address) { textures_[std::move(name)] = std::move(address); }
 
+  // Override tags ("RenderType"): an empty value is stored like any other.
+  void SetOverrideTag(std::string tag, std::string value) { tags_[std::move(tag)] = std::move(value); }
+  // `defaultValue` when the tag was never set.
+  std::string GetTag(std::string_view tag, std::string_view defaultValue = "") const;
+  void EnableKeyword(std::string keyword) { keywords_.insert(std::move(keyword)); }
+  void DisableKeyword(std::string_view keyword);
+  bool IsKeywordEnabled(std::string_view keyword) const { return keywords_.find(keyword) != keywords_.end(); }
+  // Stored as given: -1 (the default) lets the shader choose, and values
+  // beyond the engine's usual range (6000, say) read back unchanged.
+  static constexpr int kShaderRenderQueue = -1;
+  int renderQueue() const { return renderQueue_; }
+  void SetRenderQueue(int queue) { renderQueue_ = queue; }
+  // The texture the drawing samples ("_MainTex"); null draws the colour alone.
+  // Lifetime: shared.
+  const std::shared_ptr<Texture2D>& mainTexture() const { return mainTexture_; }
+  void SetMainTexture(std::shared_ptr<Texture2D> texture) { mainTexture_ = std::move(texture); }
+
   // Fills from the JSON source form; throws std::invalid_argument on bad JSON.
   void FromJson(const nlohmann::json& j);
 
@@ -415,6 +472,10 @@ class Material : public Asset {
   std::map<std::string, ColorRGBA, std::less<>> colors_;
   std::map<std::string, Vec4f, std::less<>> vectors_;
   std::map<std::string, std::string, std::less<>> textures_;
+  std::map<std::string, std::string, std::less<>> tags_;
+  std::set<std::string, std::less<>> keywords_;
+  int renderQueue_ = kShaderRenderQueue;
+  std::shared_ptr<Texture2D> mainTexture_;
 };
 
 class MaterialVariant : public Material {

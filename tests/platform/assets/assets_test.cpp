@@ -621,3 +621,81 @@ TEST_F(AssetsTest, ScanFolderAddressesFilesByPath) {
 }
 
 }  // namespace
+
+namespace {
+using engine::ColorRGBA;
+using engine::Material;
+using engine::RectF;
+using engine::RenderTexture;
+using engine::Texture2D;
+
+// A 3 x 2 texture whose pixel (x, y from the top-left) has red x/4, green y/4.
+std::shared_ptr<Texture2D> Ramp() {
+  auto t = std::make_shared<Texture2D>(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) t->SetPixel(x, y, ColorRGBA{x / 4.0f, y / 4.0f, 0, 1});
+  return t;
+}
+
+TEST(TextureBlockTest, BlocksCountFromTheBottomLeftWhileSinglePixelsCountFromTheTopLeft) {
+  auto t = Ramp();
+  const auto all = t->GetPixels();
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(all[0], t->GetPixel(0, 1));  // first colour: the bottom-left pixel
+  EXPECT_EQ(all[3], t->GetPixel(0, 0));  // second row: the top
+  const auto block = t->GetPixels(1, 1, 2, 1);
+  EXPECT_EQ(block, (std::vector<ColorRGBA>{t->GetPixel(1, 0), t->GetPixel(2, 0)}));
+
+  const std::vector<ColorRGBA> two = {ColorRGBA::red(), ColorRGBA{2, -1, 0.5f, NAN}};
+  t->SetPixels(0, 0, 2, 1, two);
+  EXPECT_EQ(t->GetPixel(0, 1), ColorRGBA::red());
+  EXPECT_EQ(t->GetPixel(1, 1), (ColorRGBA{1, 0, 128 / 255.0f, 0}));  // clamped, NaN as 0
+  const auto before = t->pixels();
+  const int outside[][4] = {{-1, 0, 1, 1}, {0, 0, 4, 1}, {2, 1, 1, 2}, {0, 0, -1, 1}, {1, 0, 2147483647, 1}};
+  for (const auto& b : outside) {
+    EXPECT_THROW(t->GetPixels(b[0], b[1], b[2], b[3]), std::invalid_argument);
+    EXPECT_THROW(t->SetPixels(b[0], b[1], b[2], b[3], two), std::invalid_argument);
+  }
+  EXPECT_THROW(t->SetPixels(0, 0, 1, 1, two), std::invalid_argument);  // two colours for one pixel
+  EXPECT_EQ(t->pixels(), before);
+}
+
+TEST(TextureBlockTest, ReadPixelsCopiesFromTheActiveTargetAndClips) {
+  auto target = std::make_shared<RenderTexture>(2, 2, 0);
+  // Row 0 of a target is its top: make the top-left pixel opaque red.
+  target->pixels()[0] = 255;
+  target->pixels()[3] = 255;
+  auto t = std::make_shared<Texture2D>(2, 2);
+  EXPECT_THROW(t->ReadPixels(RectF{0, 0, 2, 2}, 0, 0), std::logic_error);
+  RenderTexture::SetActive(target);
+  t->ReadPixels(RectF{0, 0, 2, 2}, 0, 0);
+  EXPECT_EQ(t->GetPixel(0, 0), ColorRGBA::red());
+  EXPECT_EQ(t->GetPixel(1, 1), ColorRGBA::clear());
+
+  auto shifted = std::make_shared<Texture2D>(2, 2);
+  shifted->ReadPixels(RectF{0, 1, 2, 2}, 0, 0);  // from the top row up: half outside
+  EXPECT_EQ(shifted->GetPixel(0, 1), ColorRGBA::red());
+  EXPECT_EQ(shifted->GetPixel(0, 0), ColorRGBA::clear());
+  shifted->ReadPixels(RectF{0, 0, 2, 2}, 5, -7);  // wholly outside: nothing
+  shifted->ReadPixels(RectF{NAN, 1e30f, 2, 2}, 0, 0);
+  RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(RenderTexture::active(), nullptr);
+}
+
+TEST(MaterialStateTest, TagsKeywordsAndTheRenderQueueAreStoredAsGiven) {
+  Material m("Standard");
+  EXPECT_EQ(m.renderQueue(), -1);
+  EXPECT_EQ(m.GetTag("RenderType", "none"), "none");
+  m.SetOverrideTag("RenderType", "");
+  EXPECT_EQ(m.GetTag("RenderType", "none"), "");
+  m.EnableKeyword("_ALPHABLEND_ON");
+  EXPECT_TRUE(m.IsKeywordEnabled("_ALPHABLEND_ON"));
+  m.DisableKeyword("_ALPHABLEND_ON");
+  m.DisableKeyword("_NEVER_ON");
+  EXPECT_FALSE(m.IsKeywordEnabled("_ALPHABLEND_ON"));
+  for (int q : {6000, -1, 2450, -5}) {
+    m.SetRenderQueue(q);
+    EXPECT_EQ(m.renderQueue(), q);
+  }
+}
+}  // namespace
