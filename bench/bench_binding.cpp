@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/script/binding.h"
 #include "platform/script/script.h"
 
 using namespace engine::script;

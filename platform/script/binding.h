@@ -24,6 +24,9 @@
 // every wrapper runs inside one guard that turns any host failure into a
 // script exception "[host] " + message + ",stack:" + host stack trace.
 //
+// A header that only declares its type to scripts (ENGINE_SCRIPT_CLASS
+// below its class) includes binding_fwd.h instead.
+//
 // Threading: everything here runs on the thread that owns the environment.
 #pragma once
 
@@ -51,6 +54,7 @@
 
 #include "platform/core/core.h"
 #include "platform/math/math.h"
+#include "platform/script/binding_fwd.h"
 #include "platform/script/script.h"
 
 namespace engine::script {
@@ -130,12 +134,6 @@ using MemberTableGetter = MemberTable (*)();
 
 // ------------------------------------------------------------------ types
 
-enum class TypeKind {
-  Class,   // reference semantics: one script object per host object
-  Value,   // crosses as a copy
-  Static,  // members only, never instantiated (a tag type)
-};
-
 struct TypeInfo;
 
 namespace detail {
@@ -188,46 +186,6 @@ struct TypeInfo {
   }
 };
 
-// Declares a host type to the binding layer. Specialise through the macros
-// below, at global namespace scope, where the type is declared:
-//   ENGINE_SCRIPT_CLASS(vesko::GlobalGame, "Vesko.GlobalGame", engine::SceneComponent)
-//   ENGINE_SCRIPT_CLASS(engine::AsyncOperation, "Engine.AsyncOperation", void)
-//   ENGINE_SCRIPT_VALUE(engine::Vec3f, "Engine.Vec3f")
-//   ENGINE_SCRIPT_STATIC(engine::script::bound::Time, "Engine.Time")
-template <class T>
-struct ScriptTypeTraits;
-
-#define ENGINE_SCRIPT_CLASS(Type, Name, BaseType)                                          \
-  template <>                                                                              \
-  struct engine::script::ScriptTypeTraits<Type> {                                          \
-    static constexpr ::engine::script::TypeKind kKind = ::engine::script::TypeKind::Class; \
-    using Base = BaseType;                                                                 \
-    static std::string FullName() { return Name; }                                         \
-  };
-#define ENGINE_SCRIPT_VALUE(Type, Name)                                                    \
-  template <>                                                                              \
-  struct engine::script::ScriptTypeTraits<Type> {                                          \
-    static constexpr ::engine::script::TypeKind kKind = ::engine::script::TypeKind::Value; \
-    using Base = void;                                                                     \
-    static std::string FullName() { return Name; }                                         \
-  };
-#define ENGINE_SCRIPT_STATIC(Type, Name)                                                    \
-  template <>                                                                               \
-  struct engine::script::ScriptTypeTraits<Type> {                                           \
-    static constexpr ::engine::script::TypeKind kKind = ::engine::script::TypeKind::Static; \
-    using Base = void;                                                                      \
-    static std::string FullName() { return Name; }                                          \
-  };
-
-template <class T>
-concept ScriptType = requires {
-  { ScriptTypeTraits<T>::FullName() } -> std::convertible_to<std::string>;
-  ScriptTypeTraits<T>::kKind;
-};
-template <class T>
-concept HostClass = ScriptType<T> && ScriptTypeTraits<T>::kKind == TypeKind::Class;
-template <class T>
-concept HostValue = ScriptType<T> && ScriptTypeTraits<T>::kKind == TypeKind::Value;
 template <class T>
 concept EngineClass = HostClass<T> && std::is_base_of_v<EngineObject, T>;
 

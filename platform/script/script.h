@@ -203,6 +203,3 @@ class ScriptEnvironment {
 };
 
 }  // namespace engine::script
-
-// The binding layer over the environment.
-#include "platform/script/binding.h"

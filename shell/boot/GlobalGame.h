@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/core/core.h"
-#include "platform/script/binding.h"
+#include "platform/script/binding_fwd.h"
 #include "shell/boot/Callbacks.h"
 
 namespace vesko {

@@ -20,6 +20,7 @@
 #include "platform/core/core.h"
 #include "platform/packages/packages.h"
 #include "platform/script/binding_assets.h"
+#include "platform/script/binding_fwd.h"
 #include "shell/boot/Callbacks.h"
 
 namespace vesko {

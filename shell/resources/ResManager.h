@@ -21,7 +21,7 @@
 #include <string>
 
 #include "platform/core/core.h"
-#include "platform/script/binding.h"
+#include "platform/script/binding_fwd.h"
 #include "shell/resources/Mod.h"
 
 namespace vesko {

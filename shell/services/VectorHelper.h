@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/math/math.h"
-#include "platform/script/binding.h"
+#include "platform/script/binding_fwd.h"
 
 namespace vesko {
 

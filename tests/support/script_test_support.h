@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/script/binding.h"
 #include "platform/script/script.h"
 
 namespace vesko::test {

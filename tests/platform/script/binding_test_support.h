@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/script/binding.h"
 #include "platform/script/script.h"
 #include "tests/support/script_test_support.h"
 
