@@ -126,6 +126,8 @@ std::filesystem::path streamingAssetsPath();
 std::filesystem::path resourcesPath();
 // Replaces the facts and reloads the preferences from the new data folder.
 void Configure(const ApplicationSettings& settings);
+// Lives for the process, but Configure overwrites it: references to its
+// members and views into its strings end there.
 const ApplicationSettings& settings();
 }  // namespace Application
 

@@ -236,6 +236,8 @@ class SceneObject final : public EngineObject {
     }
     return nullptr;
   }
+  // Valid until the next add or remove of a component on this object: copy
+  // it before running hooks, which may add or remove components.
   const std::vector<std::shared_ptr<SceneComponent>>& components() const { return components_; }
   // Destroys the component now (disable and destroy hooks run).
   void RemoveComponent(SceneComponent& component);

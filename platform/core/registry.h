@@ -236,6 +236,7 @@ class ComponentRegistry {
   }
   bool Add(ClassInfo info);
 
+  // Null when unknown; a record found is valid for the whole process.
   const ClassInfo* Find(std::string_view name) const;
   const ClassInfo* Find(std::type_index type) const;
   const ClassInfo* FindFor(const SceneComponent& component) const;  // by dynamic type

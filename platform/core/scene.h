@@ -65,6 +65,8 @@ class Scene {
   bool isLoaded() const { return loaded_; }
   int handle() const { return handle_; }
   int rootCount() const { return static_cast<int>(roots_.size()); }
+  // Valid until the next add or remove of a root object in this scene: copy
+  // it before running hooks, which may create or destroy objects.
   const std::vector<std::shared_ptr<SceneObject>>& GetRootObjects() const { return roots_; }
 
   explicit Scene(std::string name, int handle) : name_(std::move(name)), handle_(handle) {}
@@ -101,6 +103,9 @@ void LoadScene(std::string name, std::function<void(Scene&)> build);
 std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
 std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string name, std::function<void(Scene&)> build);
 
+// Scenes handed out below live until Engine::Reset(): a scene that is unloaded
+// stays, no longer loaded.
+//
 // A new empty loaded scene (std::invalid_argument when a loaded scene has
 // the name).
 Scene& CreateScene(std::string name);

@@ -82,9 +82,17 @@ enum class ScriptValueKind : int {
   HostObject = 32,
   Function = 256,
 };
-inline constexpr int kMaskText = 9;        // text, null or undefined
-inline constexpr int kMaskNumber = 4;      // number
-inline constexpr int kMaskCallback = 289;  // function, host object, null or undefined
+inline constexpr int kMaskNone = 0;         // no value: a bool takes no part in a dispatch
+inline constexpr int kMaskNumber = 4;       // number
+inline constexpr int kMaskText = 9;         // text, null or undefined
+inline constexpr int kMaskHostObject = 33;  // host object, null or undefined
+inline constexpr int kMaskCallback = 289;   // function, host object, null or undefined
+static_assert(kMaskNumber == static_cast<int>(ScriptValueKind::Number));
+static_assert(kMaskText ==
+              (static_cast<int>(ScriptValueKind::Text) | static_cast<int>(ScriptValueKind::NullOrUndefined)));
+static_assert(kMaskHostObject ==
+              (static_cast<int>(ScriptValueKind::HostObject) | static_cast<int>(ScriptValueKind::NullOrUndefined)));
+static_assert(kMaskCallback == (static_cast<int>(ScriptValueKind::Function) | kMaskHostObject));
 
 struct MemberEntry {
   std::string entryName;

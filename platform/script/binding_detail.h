@@ -45,6 +45,24 @@ struct ValueRecord final : HostRecord {
   T value;
 };
 
+// ----- fast paths into V8's object layout
+//
+// Every wrapped call finds the record behind `this` and most read a number
+// argument; through the public API each of those is a call into V8. The
+// helpers below read the object layout inline instead, the way V8's own
+// inline accessors do (v8::internal::Internals in v8-internal.h).
+// Checked against V8 10.2 (10.2.154.26, the V8 of Node 18.20 in Debian's
+// libnode108); the static_assert below stops a build against another V8
+// until the reads have been checked there. What guards them at run time:
+// the record read takes the inline path only for objects in V8's API-object
+// type range and the public API for the others; the heap-number read stays
+// off until CheckNumberLayout (binding_values.cpp) has shown at start-up, on
+// real numbers, that heap numbers share one instance type and hold their
+// double right after the map, and that no object, string, undefined, BigInt
+// or array has that type. When any of that fails, numbers go through the API.
+static_assert(V8_MAJOR_VERSION == 10 && V8_MINOR_VERSION == 2,
+              "the inline layout reads below were checked against V8 10.2 only");
+
 // Embedder field `index` of an API object, read the way the engine's own
 // inline accessor reads it (our script objects are all API objects).
 inline void* ApiObjectField(v8::internal::Address obj, int index) noexcept {
@@ -197,7 +215,7 @@ decltype(auto) PassStorage(S& s) {
 template <>
 struct Conv<bool> {
   using Storage = bool;
-  static constexpr int kMask = 0;
+  static constexpr int kMask = kMaskNone;
   static bool From(v8::Isolate* iso, v8::Local<v8::Value> v, int) { return v->BooleanValue(iso); }
   static v8::Local<v8::Value> To(v8::Isolate* iso, bool b, int) { return v8::Boolean::New(iso, b); }
   static void Set(v8::ReturnValue<v8::Value> rv, v8::Isolate*, bool b, int) { rv.Set(b); }
@@ -227,7 +245,7 @@ inline double NumberOfValue(v8::Isolate* iso, v8::Local<v8::Value> v) {
 template <std::integral I>
 requires(!std::same_as<I, bool>) struct Conv<I> {
   using Storage = I;
-  static constexpr int kMask = 4;
+  static constexpr int kMask = kMaskNumber;
   static I From(v8::Isolate* iso, v8::Local<v8::Value> v, int) {
     if constexpr (std::is_same_v<I, int32_t>) {
       if (int small; SmallIntegerOf(v, small)) return small;
@@ -255,7 +273,7 @@ requires(!std::same_as<I, bool>) struct Conv<I> {
 template <>
 struct Conv<float> {
   using Storage = float;
-  static constexpr int kMask = 4;
+  static constexpr int kMask = kMaskNumber;
   static float From(v8::Isolate* iso, v8::Local<v8::Value> v, int) { return NumberToFloat(NumberOfValue(iso, v)); }
   static v8::Local<v8::Value> To(v8::Isolate* iso, float f, int) {
     return v8::Number::New(iso, static_cast<double>(f));
@@ -266,7 +284,7 @@ struct Conv<float> {
 template <>
 struct Conv<double> {
   using Storage = double;
-  static constexpr int kMask = 4;
+  static constexpr int kMask = kMaskNumber;
   static double From(v8::Isolate* iso, v8::Local<v8::Value> v, int) { return NumberOfValue(iso, v); }
   static v8::Local<v8::Value> To(v8::Isolate* iso, double d, int) { return v8::Number::New(iso, d); }
   static void Set(v8::ReturnValue<v8::Value> rv, v8::Isolate*, double d, int) { rv.Set(d); }
@@ -276,7 +294,7 @@ template <class E>
 requires std::is_enum_v<E>
 struct Conv<E> {
   using Storage = E;
-  static constexpr int kMask = 4;
+  static constexpr int kMask = kMaskNumber;
   static E From(v8::Isolate* iso, v8::Local<v8::Value> v, int) {
     return static_cast<E>(NumberToInt32(NumberOfValue(iso, v)));
   }
@@ -303,7 +321,7 @@ inline std::optional<std::string> TextOfValue(v8::Isolate* iso, v8::Local<v8::Va
 template <>
 struct Conv<std::string> {
   using Storage = std::string;
-  static constexpr int kMask = 9;
+  static constexpr int kMask = kMaskText;
   static std::string From(v8::Isolate* iso, v8::Local<v8::Value> v, int) {
     auto t = TextOfValue(iso, v);
     return t ? std::move(*t) : std::string();
@@ -322,7 +340,7 @@ struct Conv<std::string_view> : Conv<std::string> {
 template <>
 struct Conv<std::optional<std::string>> {
   using Storage = std::optional<std::string>;
-  static constexpr int kMask = 9;
+  static constexpr int kMask = kMaskText;
   static Storage From(v8::Isolate* iso, v8::Local<v8::Value> v, int) { return TextOfValue(iso, v); }
   static v8::Local<v8::Value> To(v8::Isolate* iso, const Storage& s, int) {
     if (!s) return v8::Null(iso);
@@ -336,7 +354,7 @@ struct Conv<std::optional<std::string>> {
 template <>
 struct Conv<const char*> {
   using Storage = std::optional<std::string>;
-  static constexpr int kMask = 9;
+  static constexpr int kMask = kMaskText;
   static Storage From(v8::Isolate* iso, v8::Local<v8::Value> v, int) { return TextOfValue(iso, v); }
   static const char* Pass(Storage& s) { return s ? s->c_str() : nullptr; }
   static v8::Local<v8::Value> To(v8::Isolate* iso, const char* s, int) {
@@ -373,7 +391,7 @@ struct Conv<const TypeInfo*> {
 template <HostValue T>
 struct Conv<T> {
   using Storage = T;
-  static constexpr int kMask = 33;
+  static constexpr int kMask = kMaskHostObject;
   static const TypeInfo* Expected() { return TypeOf<T>(); }
   static T From(v8::Isolate*, v8::Local<v8::Value> v, int) {
     HostRecord* rec = RecordOf(v);
@@ -464,7 +482,7 @@ requires HostClass<std::remove_const_t<T>>
 struct Conv<std::shared_ptr<T>> {
   using U = std::remove_const_t<T>;
   using Storage = std::shared_ptr<T>;
-  static constexpr int kMask = 33;
+  static constexpr int kMask = kMaskHostObject;
   static const TypeInfo* Expected() { return TypeOf<U>(); }
   static Storage From(v8::Isolate*, v8::Local<v8::Value> v, int) { return SharedFromValue<U>(v); }
   static v8::Local<v8::Value> To(v8::Isolate* iso, const std::shared_ptr<T>& p, int envIdx) {
@@ -480,7 +498,7 @@ requires HostClass<std::remove_const_t<T>>
 struct Conv<T*> {
   using U = std::remove_const_t<T>;
   using Storage = std::shared_ptr<U>;
-  static constexpr int kMask = 33;
+  static constexpr int kMask = kMaskHostObject;
   static const TypeInfo* Expected() { return TypeOf<U>(); }
   static Storage From(v8::Isolate*, v8::Local<v8::Value> v, int) { return SharedFromValue<U>(v); }
   static T* Pass(Storage& s) { return s.get(); }
@@ -786,7 +804,7 @@ namespace detail {
 template <class Sig>
 struct Conv<Delegate<Sig>> {
   using Storage = Delegate<Sig>;
-  static constexpr int kMask = 289;
+  static constexpr int kMask = kMaskCallback;
   static const TypeInfo* Expected() { return TypeOf<Delegate<Sig>>(); }
   static Storage From(v8::Isolate* iso, v8::Local<v8::Value> v, int envIdx) {
     if (v->IsFunction())
@@ -815,7 +833,7 @@ struct Conv<Delegate<Sig>> {
 template <class R, class... A>
 struct Conv<std::function<R(A...)>> {
   using Storage = std::function<R(A...)>;
-  static constexpr int kMask = 289;
+  static constexpr int kMask = kMaskCallback;
   static const TypeInfo* Expected() { return TypeOf<Delegate<R(A...)>>(); }
   static Storage From(v8::Isolate* iso, v8::Local<v8::Value> v, int envIdx) {
     Delegate<R(A...)> d = Conv<Delegate<R(A...)>>::From(iso, v, envIdx);

@@ -253,7 +253,7 @@ template <class T, class A>
 struct Conv<std::vector<T, A>> {
   using V = std::vector<T, A>;
   using Storage = V;
-  static constexpr int kMask = 33;
+  static constexpr int kMask = kMaskHostObject;
   static const TypeInfo* Expected() { return TypeOf<V>(); }
   static V From(v8::Isolate*, v8::Local<v8::Value> v, int) {
     HostRecord* rec = RecordOf(v);
@@ -272,7 +272,7 @@ template <class K, class V, class C, class A>
 struct Conv<std::map<K, V, C, A>> {
   using M = std::map<K, V, C, A>;
   using Storage = M;
-  static constexpr int kMask = 33;
+  static constexpr int kMask = kMaskHostObject;
   static const TypeInfo* Expected() { return TypeOf<M>(); }
   static M From(v8::Isolate*, v8::Local<v8::Value> v, int) {
     HostRecord* rec = RecordOf(v);
@@ -329,7 +329,7 @@ struct Conv<ScriptByteBuffer> {
 template <>
 struct Conv<std::filesystem::path> {
   using Storage = std::filesystem::path;
-  static constexpr int kMask = 9;
+  static constexpr int kMask = kMaskText;
   static Storage From(v8::Isolate* iso, v8::Local<v8::Value> v, int envIdx) {
     return std::filesystem::path(Conv<std::string>::From(iso, v, envIdx));
   }
@@ -418,7 +418,7 @@ namespace detail {
 template <class T>
 struct Conv<Task<T>> {
   using Storage = Task<T>;
-  static constexpr int kMask = 33;
+  static constexpr int kMask = kMaskHostObject;
   static const TypeInfo* Expected() { return TypeOf<Task<T>>(); }
   static Task<T> From(v8::Isolate*, v8::Local<v8::Value> v, int) {
     HostRecord* rec = RecordOf(v);

@@ -99,9 +99,25 @@ ENGINE_REGISTER_COMPONENT(BootLoader, "Vesko.BootLoader", field("debugScriptUrl"
 namespace {
 [[maybe_unused]] const bool playModeNamesRegistered = [] {
   engine::ComponentRegistry::Instance().RegisterEnum<engine::PlayMode>(
-      {{"EditorSimulateMode", 0}, {"OfflinePlayMode", 1}, {"HostPlayMode", 2}, {"WebPlayMode", 3}});
+      {{"EditorSimulateMode", static_cast<int>(engine::PlayMode::EditorSimulateMode)},
+       {"OfflinePlayMode", static_cast<int>(engine::PlayMode::OfflinePlayMode)},
+       {"HostPlayMode", static_cast<int>(engine::PlayMode::HostPlayMode)},
+       {"WebPlayMode", static_cast<int>(engine::PlayMode::WebPlayMode)}});
   return true;
 }();
+
+// Host and web play read from the content server: both get the same
+// services, with `server` as the main and the fallback address.
+template <class Parameters>
+std::unique_ptr<engine::PlayModeParameters> ServerPlayParameters(const std::string& server) {
+  namespace ps = PackageServices;
+  auto p = std::make_unique<Parameters>();
+  p->decryptionServices = std::make_shared<ps::FileStreamDecryption>();
+  p->buildinQueryServices = std::make_shared<ps::GameQueryServices>();
+  p->remoteServices = std::make_shared<ps::RemoteServices>(server, server);
+  return p;
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& BootLoader::InspectorHeadings() {
@@ -180,30 +196,20 @@ engine::FrameRoutine BootLoader::InitPackage() {
   AssetPackageManager::SetDefaultPackage(package);
 
   std::unique_ptr<engine::PlayModeParameters> parameters;
-  switch (static_cast<int>(playMode)) {
-    case 3: {
-      auto p = std::make_unique<engine::WebPlayModeParameters>();
-      p->decryptionServices = std::make_shared<ps::FileStreamDecryption>();
-      p->buildinQueryServices = std::make_shared<ps::GameQueryServices>();
-      p->remoteServices = std::make_shared<ps::RemoteServices>(resHostServer, resHostServer);
-      parameters = std::move(p);
+  switch (playMode) {
+    case engine::PlayMode::WebPlayMode:
+      parameters = ServerPlayParameters<engine::WebPlayModeParameters>(resHostServer);
       break;
-    }
-    case 2: {
-      auto p = std::make_unique<engine::HostPlayModeParameters>();
-      p->decryptionServices = std::make_shared<ps::FileStreamDecryption>();
-      p->buildinQueryServices = std::make_shared<ps::GameQueryServices>();
-      p->remoteServices = std::make_shared<ps::RemoteServices>(resHostServer, resHostServer);
-      parameters = std::move(p);
+    case engine::PlayMode::HostPlayMode:
+      parameters = ServerPlayParameters<engine::HostPlayModeParameters>(resHostServer);
       break;
-    }
-    case 1: {
+    case engine::PlayMode::OfflinePlayMode: {
       auto p = std::make_unique<engine::OfflinePlayModeParameters>();
       p->decryptionServices = std::make_shared<ps::FileStreamDecryption>();
       parameters = std::move(p);
       break;
     }
-    default: {
+    default: {  // editor simulation, and any value the scene file may hold beyond the named ones
       auto p = std::make_unique<engine::EditorSimulateModeParameters>();
       p->simulateManifestPath = engine::EditorSimulateModeHelper::SimulateBuild(packageName_);
       parameters = std::move(p);
