@@ -245,6 +245,7 @@ class Texture2D : public Texture {
   // Replaces size and pixels from PNG or JPEG bytes. Returns false (and keeps
   // the texture unchanged) for anything it cannot decode.
   bool LoadImage(std::span<const uint8_t> bytes, std::string* error = nullptr);
+  // Valid until the next change of the texture's size or pixels.
   const std::vector<uint8_t>& pixels() const { return rgba_; }
   // (x, y) from the top-left; out of range gives transparent black.
   ColorRGBA GetPixel(int x, int y) const;

@@ -137,6 +137,9 @@ class Transform : public EngineObject {
   // scale are kept. Null makes it a root of its scene. A parent inside this
   // object's own subtree: std::invalid_argument.
   void SetParent(Transform* parent, bool worldPositionStays = true);
+  // The pointers below (parent, root, children, owner) are views: each stays
+  // valid while the object it points to has not been destroyed; hold its
+  // sceneObjectPtr() to keep it longer.
   Transform* parent() const;
   Transform* root() const;
   int childCount() const;
@@ -173,6 +176,7 @@ class SceneObject final : public EngineObject {
 
   ~SceneObject() override;
 
+  // The object's own transform, for the object's whole life.
   Transform& transform() const { return *transform_; }
   const std::shared_ptr<Transform>& transformPtr() const { return transform_; }
 
@@ -242,6 +246,7 @@ class SceneObject final : public EngineObject {
   // Destroys the component now (disable and destroy hooks run).
   void RemoveComponent(SceneComponent& component);
 
+  // The scene holding the object (scenes live until Engine::Reset()).
   Scene* scene() const { return scene_; }
 
   // Internal: use Create().
@@ -271,7 +276,8 @@ class SceneComponent : public EngineObject {
   ~SceneComponent() override;
 
   // Null for a component made without an object; such a component never
-  // wakes.
+  // wakes. Valid while that object has not been destroyed; hold
+  // sceneObjectPtr() to keep it longer.
   SceneObject* sceneObject() const { return object_; }
   std::shared_ptr<SceneObject> sceneObjectPtr() const;
   Transform* transform() const { return object_ ? &object_->transform() : nullptr; }

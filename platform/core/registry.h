@@ -222,6 +222,7 @@ class ComponentRegistry {
     const FieldInfo* FindField(std::string_view fieldName) const;
   };
 
+  // Lives for the process.
   static ComponentRegistry& Instance();
 
   // A second class under a taken name is refused (error logged, false).
