@@ -3,6 +3,7 @@
 #include "platform/assets/codec.h"
 #include "platform/audio/audio.h"
 #include "platform/core/editor.h"
+#include "platform/render/render.h"
 #include "platform/script/script.h"
 
 #include <algorithm>
@@ -91,7 +92,9 @@ Options:
                        else PROJECT_DIR/StreamingAssets)
   --resources-dir DIR  resources folder (default: the project's "resourcesDir",
                        else PROJECT_DIR/Resources)
-  --input FILE         input script (pointer, touch, pause and quit by frame)
+  --input FILE         input script (pointer, touch, pause and quit by frame;
+                       default: the project's "input")
+  --screen WxH         screen size in pixels (default 1080x1920)
   --audio-out FILE     write the session's audio mix to FILE at the end
                        (16-bit WAV, stereo at the mixer's rate)
   --script-root DIR    a folder of script modules (repeatable, searched in
@@ -152,6 +155,18 @@ Options ParseArgs(const std::vector<std::string>& args) {
     } else if (a == "--audio-out") {
       o.audioOut = value();
       if (o.audioOut.empty()) throw UsageError("--audio-out: empty file name");
+    } else if (a == "--screen") {
+      const std::string& v = value();
+      const size_t x = v.find('x');
+      if (x == std::string::npos) throw UsageError("--screen: expected WxH, not '" + v + "'");
+      const int64_t w = ParseInteger(a, v.substr(0, x));
+      const int64_t h = ParseInteger(a, v.substr(x + 1));
+      constexpr int64_t kMaxSide = 65536;
+      if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
+        throw UsageError("--screen: sides run from 1 to " + std::to_string(kMaxSide) + " pixels, not '" + v + "'");
+      }
+      o.screenWidth = static_cast<int>(w);
+      o.screenHeight = static_cast<int>(h);
     } else if (a == "--script-root") {
       const std::string& v = value();
       if (v.empty()) throw UsageError("--script-root: empty folder name");
@@ -234,6 +249,13 @@ Project LoadProject(const fs::path& projectDir) {
     if (!fs::is_regular_file(e.file, ec)) throw UsageError(where + ": no scene file '" + e.file.string() + "'");
     p.scenes.push_back(std::move(e));
   }
+  if (doc.contains("input")) {
+    if (!doc["input"].is_string() || doc["input"].get<std::string>().empty()) {
+      throw UsageError(file.string() + ": \"input\" must be a path");
+    }
+    p.inputFile = fs::path(doc["input"].get<std::string>());
+    if (p.inputFile.is_relative()) p.inputFile = base / p.inputFile;
+  }
   const std::pair<const char*, fs::path*> folders[] = {{"builtinDir", &p.builtinDir},
                                                        {"resourcesDir", &p.resourcesDir}};
   for (const auto& [key, target] : folders) {
@@ -274,10 +296,15 @@ InputScript InputScript::Parse(std::string_view text, const std::string& origin)
     const std::string where = origin + ":" + std::to_string(lineNo);
     Command c;
     c.line = lineNo;
+    std::string frameText = first;
+    if (const size_t plus = first.rfind('+'); plus != std::string::npos && plus > 0) {
+      c.scene = first.substr(0, plus);
+      frameText = first.substr(plus + 1);
+    }
     try {
-      c.frame = ParseInteger("frame", first);
+      c.frame = ParseInteger("frame", frameText);
     } catch (const UsageError&) {
-      throw UsageError(where + ": a line starts with the frame number, not '" + first + "'");
+      throw UsageError(where + ": a line starts with the frame number or <scene>+<n>, not '" + first + "'");
     }
     if (c.frame < 1) throw UsageError(where + ": frames count from 1");
     if (!(words >> c.action)) throw UsageError(where + ": no command after the frame number");
@@ -318,8 +345,11 @@ InputScript InputScript::Parse(std::string_view text, const std::string& origin)
     }
     script.commands_.push_back(std::move(c));
   }
-  std::stable_sort(script.commands_.begin(), script.commands_.end(),
-                   [](const Command& a, const Command& b) { return a.frame < b.frame; });
+  // Plain lines first, by frame; the scene lines keep their file order.
+  std::stable_sort(script.commands_.begin(), script.commands_.end(), [](const Command& a, const Command& b) {
+    if (a.scene.empty() != b.scene.empty()) return a.scene.empty();
+    return a.scene.empty() && a.frame < b.frame;
+  });
   return script;
 }
 
@@ -337,37 +367,52 @@ bool InputScript::hasEditorCommands() const {
   return std::any_of(commands_.begin(), commands_.end(), [](const Command& c) { return c.action == "command"; });
 }
 
+void InputScript::NoteSceneLoaded(const std::string& scene, int64_t frameCount) {
+  for (const auto& [name, at] : loaded_) {
+    if (name == scene) return;
+  }
+  loaded_.emplace_back(scene, frameCount);
+}
+
 void InputScript::Apply(int64_t frame) {
-  auto it = std::lower_bound(commands_.begin(), commands_.end(), frame,
-                             [](const Command& c, int64_t f) { return c.frame < f; });
-  for (; it != commands_.end() && it->frame == frame; ++it) {
-    const Command& c = *it;
-    if (c.action == "move") {
-      engine::InputInjector::SetMousePosition({c.x, c.y});
-    } else if (c.action == "down") {
-      engine::InputInjector::PressButton(c.button);
-    } else if (c.action == "up") {
-      engine::InputInjector::ReleaseButton(c.button);
-    } else if (c.action == "touch") {
-      engine::InputInjector::TouchBegin({c.x, c.y});
-    } else if (c.action == "drag") {
-      engine::InputInjector::TouchMove({c.x, c.y});
-    } else if (c.action == "release") {
-      engine::InputInjector::TouchEnd({c.x, c.y});
-    } else if (c.action == "pause") {
-      engine::Application::Pause(true);
-    } else if (c.action == "resume") {
-      engine::Application::Pause(false);
-    } else if (c.action == "quit") {
-      engine::Application::Quit();
-    } else if (c.action == "command") {
-      try {
-        engine::EditorCommands::RunInLoadedScenes(c.object, c.label);
-        engine::Log::Info("vesko-player: '" + c.label + "' ran on " + c.object);
-      } catch (const std::exception& e) {
-        engine::Log::Error("vesko-player: input line " + std::to_string(c.line) + ": " + e.what());
-        commandFailed_ = true;
-      }
+  const auto plainEnd =
+      std::find_if(commands_.begin(), commands_.end(), [](const Command& c) { return !c.scene.empty(); });
+  auto it =
+      std::lower_bound(commands_.begin(), plainEnd, frame, [](const Command& c, int64_t f) { return c.frame < f; });
+  for (; it != plainEnd && it->frame == frame; ++it) Feed(*it);
+  for (auto s = plainEnd; s != commands_.end(); ++s) {
+    for (const auto& [name, at] : loaded_) {
+      if (name == s->scene && at + s->frame == frame) Feed(*s);
+    }
+  }
+}
+
+void InputScript::Feed(const Command& c) {
+  if (c.action == "move") {
+    engine::InputInjector::SetMousePosition({c.x, c.y});
+  } else if (c.action == "down") {
+    engine::InputInjector::PressButton(c.button);
+  } else if (c.action == "up") {
+    engine::InputInjector::ReleaseButton(c.button);
+  } else if (c.action == "touch") {
+    engine::InputInjector::TouchBegin({c.x, c.y});
+  } else if (c.action == "drag") {
+    engine::InputInjector::TouchMove({c.x, c.y});
+  } else if (c.action == "release") {
+    engine::InputInjector::TouchEnd({c.x, c.y});
+  } else if (c.action == "pause") {
+    engine::Application::Pause(true);
+  } else if (c.action == "resume") {
+    engine::Application::Pause(false);
+  } else if (c.action == "quit") {
+    engine::Application::Quit();
+  } else if (c.action == "command") {
+    try {
+      engine::EditorCommands::RunInLoadedScenes(c.object, c.label);
+      engine::Log::Info("vesko-player: '" + c.label + "' ran on " + c.object);
+    } catch (const std::exception& e) {
+      engine::Log::Error("vesko-player: input line " + std::to_string(c.line) + ": " + e.what());
+      commandFailed_ = true;
     }
   }
 }
@@ -452,7 +497,11 @@ int Run(const Options& options) {
   std::vector<fs::path> scriptRoots;
   try {
     project = LoadProject(options.projectDir);
-    if (!options.inputFile.empty()) input = InputScript::Load(options.inputFile);
+    if (!options.inputFile.empty()) {
+      input = InputScript::Load(options.inputFile);
+    } else if (!project.inputFile.empty()) {
+      input = InputScript::Load(project.inputFile);
+    }
     scriptRoots = ScriptRoots(options);
   } catch (const UsageError& e) {
     engine::Log::Error(std::string("vesko-player: ") + e.what());
@@ -494,6 +543,7 @@ int Run(const Options& options) {
   settings.resourcesPath = folder(options.resourcesDir, project.resourcesDir, "Resources");
   engine::Application::Configure(settings);
   if (options.runCommand) return RunEditorCommand(*options.runCommand);
+  engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
   // Modules that the script loads by name come from these folders (and,
   // through the host's extra source, from the default package).
   engine::script::DefaultModuleLoader::SetHostRoots(scriptRoots);
@@ -503,6 +553,9 @@ int Run(const Options& options) {
                     std::string(engine::ToString(settings.platform)) + (settings.isEditor ? " (editor)" : "") +
                     ", first scene '" + firstScene + "'");
   if (!options.audioOut.empty()) engine::Audio::BeginCapture();
+  // Input lines counted from a scene start at its first load.
+  const int sceneListener = engine::SceneManager::AddSceneLoadedListener(
+      [&input](engine::Scene& scene) { input.NoteSceneLoaded(scene.name(), engine::Time::frameCount()); });
   engine::SceneManager::LoadScene(firstScene);
 
   const bool fixed = options.fixedDelta.has_value();
@@ -540,6 +593,7 @@ int Run(const Options& options) {
       }
     }
   }
+  engine::SceneManager::RemoveSceneLoadedListener(sceneListener);
   int code = kExitOk;
   if (input.commandFailed()) {
     code = kExitFailed;

@@ -30,7 +30,9 @@ struct Options {
   std::filesystem::path dataDir;       // default: $XDG_DATA_HOME/vesko/<project name>
   std::filesystem::path builtinDir;    // default: PROJECT_DIR/StreamingAssets
   std::filesystem::path resourcesDir;  // default: PROJECT_DIR/Resources
-  std::filesystem::path inputFile;     // input script, optional
+  std::filesystem::path inputFile;     // input script, optional (default: the project's "input")
+  int screenWidth = 1080;              // --screen WxH, in pixels
+  int screenHeight = 1920;
   // --audio-out FILE: the session's mix, written as a 16-bit WAV at the end.
   std::filesystem::path audioOut;
   // Folders the script host's module loader searches, in order; default
@@ -73,6 +75,7 @@ struct Project {
   // Default folders named by the project (absolute; empty when not named).
   std::filesystem::path builtinDir;
   std::filesystem::path resourcesDir;
+  std::filesystem::path inputFile;  // the project's input script
 };
 
 // Reads PROJECT_DIR/project.json:
@@ -83,10 +86,13 @@ struct Project {
 // default folders (the command line still wins); paths are relative to the
 // project folder, and a leading "${buildDir}" stands for the build folder
 // the player was built in, where the build puts generated content.
+// "input" (optional) names the input script run when --input is not given.
 Project LoadProject(const std::filesystem::path& projectDir);
 
 // Input script, one command per line, applied before the numbered frame runs
-// (frames count from 1):
+// (frames count from 1). A line may count its frame from a scene instead:
+// "<scene>+<n>" is the n-th frame (n >= 1) after the scene of that name
+// finished its first load ("Level+3 down"). Commands:
 //   <frame> move <x> <y>       pointer position
 //   <frame> down [button]      press (button 0 when omitted)
 //   <frame> up [button]        release
@@ -102,6 +108,7 @@ Project LoadProject(const std::filesystem::path& projectDir);
 class InputScript {
  public:
   struct Command {
+    std::string scene;  // empty: `frame` counts from the start
     int64_t frame;
     std::string action;
     float x = 0, y = 0;
@@ -111,15 +118,21 @@ class InputScript {
   };
   static InputScript Parse(std::string_view text, const std::string& origin);
   static InputScript Load(const std::filesystem::path& file);
-  // Feeds the commands of `frame` to the engine. An editor command that
-  // fails is logged as an error and remembered (commandFailed).
+  // Feeds the commands of `frame` to the engine: the plain ones first, then
+  // those counted from a scene, each group in file order. An editor command
+  // that fails is logged as an error and remembered (commandFailed).
   void Apply(int64_t frame);
+  // A scene finished loading while `frameCount` frames had begun (0 before
+  // the first). Only the first load of a name counts.
+  void NoteSceneLoaded(const std::string& scene, int64_t frameCount);
   const std::vector<Command>& commands() const { return commands_; }
   bool hasEditorCommands() const;
   bool commandFailed() const { return commandFailed_; }
 
  private:
-  std::vector<Command> commands_;  // sorted by frame, stable
+  void Feed(const Command& c);
+  std::vector<Command> commands_;  // plain ones sorted by frame (stable), then the scene ones in file order
+  std::vector<std::pair<std::string, int64_t>> loaded_;  // first load of each scene
   bool commandFailed_ = false;
 };
 

@@ -184,6 +184,11 @@ class SceneObject final : public EngineObject {
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
+  // A label for finding objects ("MainCamera" marks the main camera).
+  static constexpr const char* kUntagged = "Untagged";
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+
   template <class T, class... A>
   std::shared_ptr<T> AddComponent(A&&... args) {
     static_assert(std::is_base_of_v<SceneComponent, T>, "T must be a SceneComponent");
@@ -263,6 +268,7 @@ class SceneObject final : public EngineObject {
   std::vector<std::shared_ptr<SceneObject>> children_;
   std::vector<std::shared_ptr<SceneComponent>> components_;
   Scene* scene_ = nullptr;
+  std::string tag_ = kUntagged;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroying_ = false;

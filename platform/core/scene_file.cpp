@@ -155,6 +155,7 @@ json EncodeObject(const SceneObject& o, SaveContext& ctx) {
   j["name"] = o.Name();
   j["id"] = ctx.ids.at(&o);
   j["active"] = o.activeSelf();
+  if (o.tag() != SceneObject::kUntagged) j["tag"] = o.tag();
   const Transform& t = o.transform();
   const Vec3f p = t.localPosition(), s = t.localScale();
   const Quatf r = t.localRotation();
@@ -378,6 +379,10 @@ std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const 
   if (j.contains("active")) {
     if (!j["active"].is_boolean()) Fail(where + ".active", "expected true or false");
     EngineAccess::SetActiveSelfQuiet(*o, j["active"].get<bool>());
+  }
+  if (j.contains("tag")) {
+    if (!j["tag"].is_string()) Fail(where + ".tag", "expected a text");
+    o->SetTag(j["tag"].get<std::string>());
   }
   if (j.contains("transform")) {
     const json& t = j["transform"];

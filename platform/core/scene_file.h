@@ -21,7 +21,7 @@ class SceneFileError : public std::runtime_error {
 // Our own JSON format for scenes and object templates:
 //   {"format": "vesko-scene", "version": 1, "objects": [OBJECT...]}
 //   {"format": "vesko-template", "version": 1, "object": OBJECT}
-//   OBJECT = {"name": text, "id": text, "active": bool,
+//   OBJECT = {"name": text, "id": text, "active": bool, "tag": text,
 //             "transform": {"position": [x,y,z], "rotation": [x,y,z,w],
 //                           "scale": [x,y,z]},
 //             "components": [{"type": registered name, "enabled": bool,

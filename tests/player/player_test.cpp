@@ -123,6 +123,23 @@ TEST_F(Player, CommandLine) {
   EXPECT_THAT(HelpText(), HasSubstr("--fixed-delta"));
 }
 
+TEST_F(Player, ScreenSizeComesFromTheCommandLine) {
+  const Options d = ParseArgs({"p"});
+  EXPECT_EQ(d.screenWidth, 1080);
+  EXPECT_EQ(d.screenHeight, 1920);
+  const Options o = ParseArgs({"p", "--screen", "1080x2340"});
+  EXPECT_EQ(o.screenWidth, 1080);
+  EXPECT_EQ(o.screenHeight, 2340);
+  for (const char* bad : {"1080", "0x10", "10x-1", "axb", "10x", "70000x10"}) {
+    try {
+      ParseArgs({"p", "--screen", bad});
+      ADD_FAILURE() << "accepted: " << bad;
+    } catch (const UsageError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("--screen")) << bad;
+    }
+  }
+}
+
 TEST_F(Player, ProjectFile) {
   WriteScene("scenes/First.scene.json", "[]");
   WriteScene("scenes/Second.json", "[]");
@@ -237,6 +254,34 @@ TEST_F(Player, InputScriptDrivesTheFrames) {
   EXPECT_THAT(InputProbe::seen,
               ::testing::ElementsAre("2 down 10", "3 up", "4 right", "4 paused", "5 resumed", "6 quit"));
   EXPECT_EQ(Time::frameCount(), 6);
+}
+
+// Lines counted from a scene's first load, beside plain frame lines; the
+// project names the script.
+TEST_F(Player, InputLinesCountFramesFromASceneLoad) {
+  WriteScene("scenes/Main.json", R"([{"type": "Test.InputProbe"}])");
+  Write("project.json", R"({"scenes": ["scenes/Main.json", "scenes/Next.json"], "input": "in.txt"})");
+  Write(
+      "scenes/Next.json",
+      R"({"format": "vesko-scene", "version": 1, "objects": [{"name": "n", "components": [{"type": "Test.InputProbe"}]}]})");
+  // Next loads at the end of frame 3: Next+1 is frame 4. Main+2 is frame 2
+  // (Main loads before frame 1). A second load of Next counts nothing.
+  Write("in.txt", "Next+2 quit\nNext+1 move 7 0\nNext+1 down\nMain+2 touch 5 5\n3 release 5 5\n");
+  InputProbe::seen.clear();
+  int frames = 0;
+  const int service = AddFrameService("loader", [&frames] {
+    if (++frames == 3) SceneManager::LoadScene("Next");
+  });
+  EXPECT_EQ(vesko::player::Run(Opts()), 0);
+  RemoveFrameService(service);
+  EXPECT_THAT(InputProbe::seen, ::testing::ElementsAre("2 down 5", "3 up", "4 down 7", "4 quit"));
+  const auto s = InputScript::Parse("Level+3 down\n2 up\n", "in.txt");
+  ASSERT_EQ(s.commands().size(), 2u);
+  EXPECT_EQ(s.commands()[0].scene, "");
+  EXPECT_EQ(s.commands()[1].scene, "Level");
+  EXPECT_EQ(s.commands()[1].frame, 3);
+  EXPECT_THROW(InputScript::Parse("Level+0 down\n", "in.txt"), UsageError);
+  EXPECT_THROW(InputScript::Parse("Level+x down\n", "in.txt"), UsageError);
 }
 
 TEST_F(Player, BadProjectOrScriptIsAnErrorExit) {

@@ -574,6 +574,7 @@ MemberTable ScriptBindingRegistry::GetMemberTable_Engine_SceneObject_Wrap() {
       .AddProperty("transform", Getter<&SceneObject::transform>)
       .AddProperty("activeSelf", Getter<&SceneObject::activeSelf>)
       .AddProperty("activeInHierarchy", Getter<&SceneObject::activeInHierarchy>)
+      .AddProperty("tag", Getter<&SceneObject::tag>, Setter<&SceneObject::SetTag>)
       .AddProperty("scene", Getter<&SceneOf>)
       .AddStaticMethod("Find", Static<&FindSceneObject>);
   return t;

@@ -3,6 +3,7 @@
 #include "platform/script/binding_assets.h"
 #include "platform/script/binding_audio.h"
 #include "platform/script/binding_net.h"
+#include "platform/script/binding_render.h"
 #include "platform/script/text_containers.h"
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
@@ -38,7 +39,9 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<engine::ColorRGBA>(env, &GetMemberTable_Engine_ColorRGBA_Wrap);  // 8
     //                                                                                       9 byte colour
     RegisterTableGetter<engine::RectF>(env, &GetMemberTable_Engine_RectF_Wrap);          // 10
-    //                                                                                       11-25 bounds, rays, hits, layers, animation values, touch, gradient keys, property block
+    //                                                                                       11-12 bounds
+    RegisterTableGetter<engine::Ray>(env, &GetMemberTable_Engine_Ray_Wrap);              // 13
+    //                                                                                       14-25 2D ray, hits, layers, animation values, touch, gradient keys, property block
 
     // 26-35 runtime basics: the binding layer's own lists, maps and callbacks,
     // and the text containers scripts construct (in the places of the
@@ -56,7 +59,11 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<bound::Input>(env, &GetMemberTable_Engine_Input_Wrap);                      // 43
     //                                                                                       44 on-screen keyboard
     RegisterTableGetter<bound::PlayerPrefs>(env, &GetMemberTable_Engine_PlayerPrefs_Wrap);          // 45
-    //                                                                                       46-60 layout, physics, resources, screen, system, capture, quality, microphone, display, colour utility
+    //                                                                                       46-49 layout, 3D physics, physics scenes
+    RegisterTableGetter<bound::Physics2D>(env, &GetMemberTable_Engine_Physics2D_Wrap);              // 50
+    //                                                                                       51 resources
+    RegisterTableGetter<bound::Screen>(env, &GetMemberTable_Engine_Screen_Wrap);                    // 52
+    //                                                                                       53-60 system, capture, quality, microphone, display, colour utility
 
     // 61-68 application and the object model.
     RegisterTableGetter<bound::Application>(env, &GetMemberTable_Engine_Application_Wrap);          // 61
@@ -73,7 +80,9 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     // texture kinds after the render texture, text assets, object templates
     // and scene files after the data-asset base.
     RegisterTableGetter<engine::AudioSource>(env, &GetMemberTable_Engine_AudioSource_Wrap);         // 69
-    //                                                                                       70-94 components, navigation, renderers, particles
+    //                                                                                       70 animator
+    RegisterTableGetter<engine::Camera>(env, &GetMemberTable_Engine_Camera_Wrap);                   // 71
+    //                                                                                       72-94 components, navigation, renderers, particles
     RegisterTableGetter<engine::Asset>(env, &GetMemberTable_Engine_Asset_Wrap);                     // (before 95)
     RegisterTableGetter<engine::Mesh>(env, &GetMemberTable_Engine_Mesh_Wrap);                       // 95
     RegisterTableGetter<engine::Material>(env, &GetMemberTable_Engine_Material_Wrap);               // 96
@@ -97,8 +106,14 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<engine::SceneAsset>(env, &GetMemberTable_Engine_SceneAsset_Wrap);           // (after 109)
     //                                                                                       110 font
 
-    // 111-156 rich-text assets, timeline, asset bundle, physics, 2D skeletal
-    // animation and inverse kinematics, sorting group.
+    // 111-127 rich-text assets, timeline, asset bundle, 3D physics.
+    RegisterTableGetter<engine::Collider2D>(env, &GetMemberTable_Engine_Collider2D_Wrap);                // 128
+    RegisterTableGetter<engine::BoxCollider2D>(env, &GetMemberTable_Engine_BoxCollider2D_Wrap);          // 129
+    RegisterTableGetter<engine::CircleCollider2D>(env, &GetMemberTable_Engine_CircleCollider2D_Wrap);    // 130
+    //                                                                                       131-133 capsule, composite, edge colliders
+    RegisterTableGetter<engine::PolygonCollider2D>(env, &GetMemberTable_Engine_PolygonCollider2D_Wrap);  // 134
+    // 135-156 tile-map collider, character controller, 2D skeletal animation
+    // and inverse kinematics, sorting group.
 
     // 157-160 scenes.
     RegisterTableGetter<bound::SceneManager>(env, &GetMemberTable_Engine_SceneManager_Wrap);        // 157

@@ -32,6 +32,7 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Engine_Quatf_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_ColorRGBA_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_RectF_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Ray_Wrap();  // RenderTables.cpp
   // Runtime basics: the text containers scripts construct (ContainerTables.cpp).
   static engine::script::MemberTable GetMemberTable_Engine_TextMap_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_TextList_Wrap();
@@ -43,6 +44,8 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Engine_Mathf_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_Input_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_PlayerPrefs_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Physics2D_Wrap();  // RenderTables.cpp
+  static engine::script::MemberTable GetMemberTable_Engine_Screen_Wrap();     // RenderTables.cpp
   // Application and the object model.
   static engine::script::MemberTable GetMemberTable_Engine_Application_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_SceneComponent_Wrap();
@@ -51,6 +54,12 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Engine_Transform_Wrap();
   // Components (AudioSourceTables.cpp).
   static engine::script::MemberTable GetMemberTable_Engine_AudioSource_Wrap();
+  // Cameras and 2D colliders (RenderTables.cpp).
+  static engine::script::MemberTable GetMemberTable_Engine_Camera_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Collider2D_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_BoxCollider2D_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_CircleCollider2D_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_PolygonCollider2D_Wrap();
   // Assets (AssetTables.cpp).
   static engine::script::MemberTable GetMemberTable_Engine_Asset_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_Mesh_Wrap();

@@ -6,6 +6,7 @@
 #include "platform/script/binding_assets.h"
 #include "platform/script/binding_audio.h"
 #include "platform/script/binding_net.h"
+#include "platform/script/binding_render.h"
 #include "platform/script/script.h"
 #include "platform/script/text_containers.h"
 #include "shell/boot/GlobalGame.h"
@@ -62,6 +63,7 @@ const std::vector<const TypeInfo*>& ExpectedOrder() {
       TypeOf<engine::Quatf>(),
       TypeOf<engine::ColorRGBA>(),
       TypeOf<engine::RectF>(),
+      TypeOf<engine::Ray>(),
       TypeOf<TextMap>(),
       TypeOf<TextList>(),
       TypeOf<engine::AsyncOperation>(),
@@ -71,12 +73,15 @@ const std::vector<const TypeInfo*>& ExpectedOrder() {
       TypeOf<bound::Mathf>(),
       TypeOf<bound::Input>(),
       TypeOf<bound::PlayerPrefs>(),
+      TypeOf<bound::Physics2D>(),
+      TypeOf<bound::Screen>(),
       TypeOf<bound::Application>(),
       TypeOf<engine::SceneComponent>(),
       TypeOf<engine::SceneObject>(),
       TypeOf<engine::EngineObject>(),
       TypeOf<engine::Transform>(),
       TypeOf<engine::AudioSource>(),
+      TypeOf<engine::Camera>(),
       TypeOf<engine::Asset>(),
       TypeOf<engine::Mesh>(),
       TypeOf<engine::Material>(),
@@ -95,6 +100,10 @@ const std::vector<const TypeInfo*>& ExpectedOrder() {
       TypeOf<engine::TextAsset>(),
       TypeOf<engine::ObjectTemplate>(),
       TypeOf<engine::SceneAsset>(),
+      TypeOf<engine::Collider2D>(),
+      TypeOf<engine::BoxCollider2D>(),
+      TypeOf<engine::CircleCollider2D>(),
+      TypeOf<engine::PolygonCollider2D>(),
       TypeOf<bound::SceneManager>(),
       TypeOf<bound::SceneRef>(),
       TypeOf<vesko::GlobalGame>(),
@@ -222,6 +231,32 @@ TEST_F(RegistryTest, TimeLogApplicationPreferencesAndScenes) {
       "false");
   EXPECT_EQ(Js("return Engine.Mathf.Clamp(5, 0, 1) + ' ' + Engine.Mathf.PI.toFixed(4)"), "1 3.1416");
   EXPECT_EQ(Js("return Engine.Input.GetMouseButton(0) + ' ' + Engine.Input.mousePosition.x"), "false 0");
+}
+
+TEST_F(RegistryTest, CamerasRaysScreenAndTwoDimensionalColliders) {
+  engine::Screen::SetResolution(1000, 500);
+  EXPECT_EQ(
+      Js("const o = new Engine.SceneObject('cam'); const c = o.AddComponent(Engine.Camera);"
+         "const before = Engine.Camera.main; o.tag = 'MainCamera'; c.orthographic = true;"
+         "c.orthographicSize = 5; const p = Engine.Camera.main.ScreenToWorldPoint(new Engine.Vec3f(1000, 500, 3));"
+         "const r = c.ScreenPointToRay(new Engine.Vec3f(500, 250, 0));"
+         "return [before, o.tag, p.x, p.y, p.z, r.direction.z, Engine.Screen.width, c.aspect].join(',')"),
+      ",MainCamera,10,5,3,1,1000,2");
+  EXPECT_EQ(Js("const r = new Engine.Ray(Engine.Vec3f.zero, new Engine.Vec3f(0, 0, 2)); return r.GetPoint(3).z"), "3");
+  EXPECT_EQ(Js("const o = new Engine.SceneObject('shape'); const poly = o.AddComponent(Engine.PolygonCollider2D);"
+               "const box = new Engine.SceneObject('box').AddComponent(Engine.BoxCollider2D);"
+               "box.size = new Engine.Vec2f(4, 4); box.offset = new Engine.Vec2f(10, 0);"
+               "poly.pathCount = 2; poly.SetPath(1, poly.GetPath(0));"
+               "const holed = poly.OverlapPoint(Engine.Vec2f.zero); poly.pathCount = 1;"
+               "return [holed, poly.OverlapPoint(Engine.Vec2f.zero), poly.points.Count,"
+               "  Engine.Physics2D.OverlapPoint(new Engine.Vec2f(11, 1)) === box,"
+               "  Engine.Physics2D.OverlapPointAll(new Engine.Vec2f(0.25, 0)).Count].join(',')"),
+            "false,true,4,true,1");
+  std::string failure =
+      Js("try { new Engine.SceneObject('p').AddComponent(Engine.PolygonCollider2D).GetPath(3); }"
+         "catch (e) { return e.message; }");
+  EXPECT_EQ(failure.substr(0, failure.find(",stack:")), "[host] path index 3 is out of range (count 1)");
+  engine::Screen::SetResolution(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
 }
 
 }  // namespace
