@@ -151,6 +151,9 @@ std::filesystem::path filePath();  // empty without a data folder
 }  // namespace PlayerPrefs
 
 // Input
+// What fed the pointer: the mouse, or a touch (reported as button 0).
+enum class PointerSource : int { Mouse = 0, Touch = 1 };
+
 namespace Input {
 // Pointer position in screen pixels (origin bottom left).
 Vec2f mousePosition();
@@ -161,6 +164,9 @@ bool GetMouseButtonDown(int button);  // went down this frame
 bool GetMouseButtonUp(int button);    // went up this frame
 int touchCount();
 bool anyKey();
+// The source of the latest pointer input latched for this frame (a touch
+// that ended this frame is still a touch).
+PointerSource pointerSource();
 }  // namespace Input
 
 // Feeds input; takes effect when the next frame latches input. Presses and

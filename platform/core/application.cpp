@@ -280,6 +280,8 @@ struct InputState {
   std::array<bool, kButtons> pendingUp{};
   bool touching = false;
   bool pendingTouch = false;
+  PointerSource pendingSource = PointerSource::Mouse;
+  PointerSource source = PointerSource::Mouse;
   // Latched for the current frame.
   Vec2f position{0, 0};
   std::array<bool, kButtons> held{};
@@ -320,6 +322,7 @@ bool GetMouseButtonUp(int button) {
   return In().up[button];
 }
 int touchCount() { return In().pendingTouch ? 1 : 0; }
+PointerSource pointerSource() { return In().source; }
 bool anyKey() {
   auto& s = In();
   return std::any_of(s.held.begin(), s.held.end(), [](bool b) { return b; }) ||
@@ -330,23 +333,27 @@ bool anyKey() {
 void InputInjector::SetMousePosition(Vec2f position) {
   auto& s = In();
   std::lock_guard lock(s.mutex);
+  s.pendingSource = PointerSource::Mouse;
   s.pendingPosition = position;
 }
 void InputInjector::PressButton(int button) {
   CheckButton(button);
   auto& s = In();
   std::lock_guard lock(s.mutex);
+  s.pendingSource = PointerSource::Mouse;
   Press(s, button);
 }
 void InputInjector::ReleaseButton(int button) {
   CheckButton(button);
   auto& s = In();
   std::lock_guard lock(s.mutex);
+  s.pendingSource = PointerSource::Mouse;
   Release(s, button);
 }
 void InputInjector::TouchBegin(Vec2f position) {
   auto& s = In();
   std::lock_guard lock(s.mutex);
+  s.pendingSource = PointerSource::Touch;
   s.pendingPosition = position;
   s.touching = true;
   Press(s, 0);
@@ -354,11 +361,13 @@ void InputInjector::TouchBegin(Vec2f position) {
 void InputInjector::TouchMove(Vec2f position) {
   auto& s = In();
   std::lock_guard lock(s.mutex);
+  s.pendingSource = PointerSource::Touch;
   s.pendingPosition = position;
 }
 void InputInjector::TouchEnd(Vec2f position) {
   auto& s = In();
   std::lock_guard lock(s.mutex);
+  s.pendingSource = PointerSource::Touch;
   s.pendingPosition = position;
   s.touching = false;
   Release(s, 0);
@@ -376,6 +385,7 @@ void LatchInput() {
   s.pendingDown = {};
   s.pendingUp = {};
   s.pendingTouch = s.touching;
+  s.source = s.pendingSource;
 }
 
 void ResetInput() {
@@ -385,6 +395,7 @@ void ResetInput() {
   s.pendingHeld = s.pendingDown = s.pendingUp = {};
   s.held = s.down = s.up = {};
   s.touching = s.pendingTouch = false;
+  s.pendingSource = s.source = PointerSource::Mouse;
 }
 
 void ResetApplication() {

@@ -15,6 +15,7 @@
 #include "platform/core/frame.h"
 #include "platform/core/log.h"
 #include "platform/core/objects.h"
+#include "platform/core/rect_transform.h"
 #include "platform/core/registry.h"
 #include "platform/core/routines.h"
 #include "platform/core/scene.h"

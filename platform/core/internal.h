@@ -10,6 +10,10 @@
 
 #include "platform/core/core.h"
 
+namespace engine {
+class RectTransform;
+}  // namespace engine
+
 namespace engine::detail {
 
 struct RoutineState {
@@ -88,6 +92,13 @@ struct EngineAccess {
   // Component lifecycle
   static void Refresh(SceneComponent& c);
   static void RefreshSubtree(SceneObject& o);
+  // Adds the component to the object's list (and a rectangle transform when
+  // it lays out in one), without waking it or adding what it requires.
+  static void AttachComponent(SceneObject& o, const std::shared_ptr<SceneComponent>& c);
+  // Adds the components `c` requires that the object lacks.
+  static void AddRequirements(SceneObject& o, const SceneComponent& c);
+  // Replaces a plain transform by a rectangle transform (rect_transform.cpp).
+  static RectTransform& SwapInRectTransform(SceneObject& o);
   static bool Desired(const SceneComponent& c);
   static void RecomputeActive(SceneObject& o);
   static void DestroyNow(EngineObject& o);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/core/internal.h"
+#include "platform/core/rect_transform.h"
 
 namespace engine {
 
@@ -151,6 +152,19 @@ void EngineAccess::Refresh(SceneComponent& c) {
     Guard(c, "OnDisable", [&] { c.OnDisable(); });
   }
   if (!Desired(c) && c.object_ && !c.object_->activeInHierarchy_) StopRoutines(c);
+}
+
+void EngineAccess::AttachComponent(SceneObject& o, const std::shared_ptr<SceneComponent>& c) {
+  c->object_ = &o;
+  c->attachedOnce_ = true;
+  o.components_.push_back(c);
+  if (c->UsesRectTransform()) UseRectTransform(o);
+}
+
+void EngineAccess::AddRequirements(SceneObject& o, const SceneComponent& c) {
+  for (const auto& need : c.RequiredComponents()) {
+    if (!need.present(o)) o.AddComponent(need.create());
+  }
 }
 
 void EngineAccess::RefreshSubtree(SceneObject& o) {
@@ -365,6 +379,7 @@ Vec3f Transform::position() const {
 void Transform::SetPosition(Vec3f world) {
   const Transform* par = parent();
   localPosition_ = par ? par->InverseTransformPoint(world) : world;
+  OnLocalPositionChanged();
 }
 
 Quatf Transform::rotation() const {
@@ -432,6 +447,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Transform* par = parent();
     localScale_ = par ? SafeDivide(scale, par->lossyScale()) : scale;
   }
+  OnParentChanged();
   EngineAccess::RecomputeActive(*self);
   EngineAccess::RefreshSubtree(*self);
 }
@@ -573,9 +589,8 @@ std::shared_ptr<SceneComponent> SceneObject::AddComponent(std::shared_ptr<SceneC
   if (c->object_ != nullptr || c->attachedOnce_) {
     throw std::invalid_argument("AddComponent: the component already belongs to an object");
   }
-  c->object_ = this;
-  c->attachedOnce_ = true;
-  components_.push_back(c);
+  EngineAccess::AttachComponent(*this, c);
+  EngineAccess::AddRequirements(*this, *c);
   EngineAccess::Refresh(*c);
   return c;
 }

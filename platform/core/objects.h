@@ -104,7 +104,10 @@ class Transform : public EngineObject {
   ~Transform() override;
 
   Vec3f localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec3f p) { localPosition_ = p; }
+  void SetLocalPosition(Vec3f p) {
+    localPosition_ = p;
+    OnLocalPositionChanged();
+  }
   Quatf localRotation() const { return localRotation_; }
   void SetLocalRotation(Quatf q) { localRotation_ = q; }
   Vec3f localScale() const { return localScale_; }
@@ -155,13 +158,20 @@ class Transform : public EngineObject {
   SceneObject* sceneObject() const { return owner_; }
   std::shared_ptr<SceneObject> sceneObjectPtr() const;
 
+ protected:
+  // After the local position was set (directly or through the world one),
+  // and after re-parenting; layout transforms keep their own data in step.
+  virtual void OnLocalPositionChanged() {}
+  virtual void OnParentChanged() {}
+
+  Vec3f localPosition_{0, 0, 0};
+  Quatf localRotation_{0, 0, 0, 1};
+  Vec3f localScale_{1, 1, 1};
+
  private:
   friend struct detail::EngineAccess;
   friend class SceneObject;
   SceneObject* owner_ = nullptr;
-  Vec3f localPosition_{0, 0, 0};
-  Quatf localRotation_{0, 0, 0, 1};
-  Vec3f localScale_{1, 1, 1};
 };
 
 class SceneObject final : public EngineObject {
@@ -277,6 +287,19 @@ class SceneObject final : public EngineObject {
 // Keeps a root object (and its subtree) alive across single-mode scene loads.
 void DontDestroyOnLoad(SceneObject& object);
 
+// A component class that another one needs on its object: adding the one
+// adds the other when the object has none (after a file's own components,
+// when loading one).
+struct ComponentRequirement {
+  bool (*present)(const SceneObject&);
+  std::shared_ptr<SceneComponent> (*create)();
+  template <class T>
+  static ComponentRequirement Of() {
+    return {[](const SceneObject& o) { return o.GetComponent<T>() != nullptr; },
+            [] { return std::static_pointer_cast<SceneComponent>(std::make_shared<T>()); }};
+  }
+};
+
 class SceneComponent : public EngineObject {
  public:
   ~SceneComponent() override;
@@ -315,6 +338,12 @@ class SceneComponent : public EngineObject {
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
+
+  // UI components lay out in a rectangle: adding one gives the object a
+  // rectangle transform.
+  virtual bool UsesRectTransform() const { return false; }
+  // The component classes this one needs beside it.
+  virtual std::vector<ComponentRequirement> RequiredComponents() const { return {}; }
 
  private:
   friend struct detail::EngineAccess;

@@ -41,6 +41,7 @@ enum class FieldKind {
   Rect,
   ObjectRef,     // a SceneObject
   ComponentRef,  // a component of a registered class (or a base of one)
+  AnyRef,        // an EngineObject: a scene object or a component
   Asset,
   List,
   Record,  // a plain struct with named fields of its own (ENGINE_RECORD)
@@ -68,6 +69,10 @@ struct FieldType {
   std::function<size_t(const void*)> listSize;
   std::function<void(void*, size_t)> listResize;
   std::function<void*(void*, size_t)> listAt;
+  // A list held by shared_ptr: null is an absent list (saved as null).
+  bool listNullable = false;
+  std::function<bool(const void*)> listPresent;
+  std::function<void(void*)> listSetAbsent;
   // ObjectRef / ComponentRef: the referenced object (null when none or
   // destroyed); refSet returns false when the object has the wrong class.
   std::function<std::shared_ptr<EngineObject>(const void*)> refGet;
@@ -82,6 +87,10 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsSharedVector : std::false_type {};
+template <class T, class A>
+struct IsSharedVector<std::shared_ptr<std::vector<T, A>>> : std::true_type {};
 template <class T>
 struct RefTraits {
   static constexpr bool value = false;
@@ -158,11 +167,14 @@ void FillFieldType(FieldType& ft) {
     ft.kind = FieldKind::Rect;
   } else if constexpr (std::is_same_v<T, AssetRef>) {
     ft.kind = FieldKind::Asset;
-  } else if constexpr (RefTraits<T>::value) {
+  } else if constexpr (RefTraits<T>::value && !IsSharedVector<T>::value) {
     using Target = typename RefTraits<T>::Target;
-    static_assert(std::is_same_v<Target, SceneObject> || std::is_base_of_v<SceneComponent, Target>,
-                  "object references point at SceneObject or a SceneComponent class");
-    ft.kind = std::is_same_v<Target, SceneObject> ? FieldKind::ObjectRef : FieldKind::ComponentRef;
+    static_assert(std::is_same_v<Target, SceneObject> || std::is_same_v<Target, EngineObject> ||
+                      std::is_base_of_v<SceneComponent, Target>,
+                  "object references point at SceneObject, EngineObject or a SceneComponent class");
+    ft.kind = std::is_same_v<Target, SceneObject>    ? FieldKind::ObjectRef
+              : std::is_same_v<Target, EngineObject> ? FieldKind::AnyRef
+                                                     : FieldKind::ComponentRef;
     ft.refTarget = typeid(Target);
     ft.refGet = [](const void* p) { return RefTraits<T>::Get(*static_cast<const T*>(p)); };
     ft.refSet = [](void* p, const std::shared_ptr<EngineObject>& o) {
@@ -175,6 +187,25 @@ void FillFieldType(FieldType& ft) {
       RefTraits<T>::Set(*static_cast<T*>(p), std::move(typed));
       return true;
     };
+  } else if constexpr (IsSharedVector<T>::value) {
+    using V = typename T::element_type;
+    using E = typename V::value_type;
+    static_assert(!std::is_same_v<E, bool>, "use std::vector<int32_t> instead of std::vector<bool>");
+    ft.kind = FieldKind::List;
+    ft.element = &FieldTypeOf<E>();
+    ft.listNullable = true;
+    ft.listPresent = [](const void* p) { return *static_cast<const T*>(p) != nullptr; };
+    ft.listSetAbsent = [](void* p) { static_cast<T*>(p)->reset(); };
+    ft.listSize = [](const void* p) {
+      const T& list = *static_cast<const T*>(p);
+      return list ? list->size() : size_t{0};
+    };
+    ft.listResize = [](void* p, size_t n) {
+      T& list = *static_cast<T*>(p);
+      if (!list) list = std::make_shared<V>();
+      list->resize(n);
+    };
+    ft.listAt = [](void* p, size_t i) -> void* { return &(**static_cast<T*>(p))[i]; };
   } else if constexpr (IsVector<T>::value) {
     using E = typename T::value_type;
     ft.kind = FieldKind::List;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/core/internal.h"
+#include "platform/core/rect_transform.h"
 
 namespace engine {
 
@@ -40,7 +41,9 @@ json EncodeRef(const FieldType& t, const void* p, SaveContext& ctx, const std::s
   if (!target) return nullptr;
   const SceneObject* obj = nullptr;
   int index = -1;
-  if (t.kind == FieldKind::ObjectRef) {
+  const bool asObject = t.kind == FieldKind::ObjectRef ||
+                        (t.kind == FieldKind::AnyRef && dynamic_cast<const SceneObject*>(target.get()) != nullptr);
+  if (asObject) {
     obj = static_cast<const SceneObject*>(target.get());
   } else {
     auto* c = dynamic_cast<SceneComponent*>(target.get());
@@ -62,7 +65,7 @@ json EncodeRef(const FieldType& t, const void* p, SaveContext& ctx, const std::s
     return nullptr;
   }
   json r = {{"object", it->second}};
-  if (t.kind == FieldKind::ComponentRef) {
+  if (!asObject) {
     const auto* info = ComponentRegistry::Instance().FindFor(*static_cast<SceneComponent*>(target.get()));
     if (info) r["component"] = info->name;
     r["index"] = index;
@@ -130,8 +133,10 @@ json EncodeValue(const FieldType& t, const void* p, SaveContext& ctx, const std:
     }
     case FieldKind::ObjectRef:
     case FieldKind::ComponentRef:
+    case FieldKind::AnyRef:
       return EncodeRef(t, p, ctx, where);
     case FieldKind::List: {
+      if (t.listNullable && !t.listPresent(p)) return nullptr;
       json a = json::array();
       void* mp = const_cast<void*>(p);
       const size_t n = t.listSize(p);
@@ -162,6 +167,14 @@ json EncodeObject(const SceneObject& o, SaveContext& ctx) {
   j["transform"] = {{"position", FloatArray({p.x, p.y, p.z})},
                     {"rotation", FloatArray({r.x, r.y, r.z, r.w})},
                     {"scale", FloatArray({s.x, s.y, s.z})}};
+  if (const auto* rt = dynamic_cast<const RectTransform*>(&t)) {
+    const auto pair = [](Vec2f v) { return FloatArray({v.x, v.y}); };
+    j["rect"] = {{"anchorMin", pair(rt->anchorMin())},
+                 {"anchorMax", pair(rt->anchorMax())},
+                 {"pivot", pair(rt->pivot())},
+                 {"anchoredPosition", pair(rt->anchoredPosition())},
+                 {"sizeDelta", pair(rt->sizeDelta())}};
+  }
   json comps = json::array();
   for (const auto& c : o.components()) {
     if (!c->IsAlive()) continue;
@@ -205,6 +218,8 @@ struct LoadContext {
   std::unordered_map<std::string, std::shared_ptr<SceneObject>> ids;
   std::vector<PendingRef> refs;
   const std::unordered_map<uint64_t, std::weak_ptr<EngineObject>>* externals = nullptr;
+  // Objects whose rectangle the file gives; the others keep their position.
+  std::unordered_set<const SceneObject*> explicitRects;
 };
 
 float ReadFloat(const json& v, const std::string& where) {
@@ -333,11 +348,16 @@ void DecodeValue(const FieldType& t, void* p, const json& v, LoadContext& ctx, c
       return;
     case FieldKind::ObjectRef:
     case FieldKind::ComponentRef:
+    case FieldKind::AnyRef:
       if (!v.is_null() && !v.is_object()) Fail(where, "expected an object reference or null");
       ctx.refs.push_back(PendingRef{&t, p, v, where});
       return;
     case FieldKind::List: {
-      if (!v.is_array()) Fail(where, "expected an array");
+      if (t.listNullable && v.is_null()) {
+        t.listSetAbsent(p);
+        return;
+      }
+      if (!v.is_array()) Fail(where, t.listNullable ? "expected an array or null" : "expected an array");
       t.listResize(p, v.size());
       for (size_t i = 0; i < v.size(); ++i) {
         DecodeValue(*t.element, t.listAt(p, i), v[i], ctx, where + "[" + std::to_string(i) + "]");
@@ -404,6 +424,21 @@ std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const 
       o->transform().SetLocalScale({f[0], f[1], f[2]});
     }
   }
+  if (j.contains("rect")) {
+    const json& r = j["rect"];
+    const std::string rw = where + ".rect";
+    if (!r.is_object()) Fail(rw, "expected an object");
+    RectTransform& rt = UseRectTransform(*o);
+    Vec2f values[] = {rt.anchorMin(), rt.anchorMax(), rt.pivot(), rt.anchoredPosition(), rt.sizeDelta()};
+    const char* keys[] = {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta"};
+    for (size_t k = 0; k < std::size(keys); ++k) {
+      if (!r.contains(keys[k])) continue;
+      auto f = ReadFloats(r[keys[k]], 2, rw + "." + keys[k]);
+      values[k] = {f[0], f[1]};
+    }
+    rt.SetLayout(values[0], values[1], values[2], values[3], values[4]);
+    ctx.explicitRects.insert(o.get());
+  }
   if (j.contains("components")) {
     const json& comps = j["components"];
     if (!comps.is_array()) Fail(where + ".components", "expected an array");
@@ -435,8 +470,11 @@ std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const 
           DecodeValue(*f->type, f->access(*c), it.value(), ctx, fw);
         }
       }
-      o->AddComponent(std::move(c));
+      // What the components require comes after the file's own.
+      EngineAccess::AttachComponent(*o, c);
     }
+    const auto own = o->components();
+    for (const auto& c : own) EngineAccess::AddRequirements(*o, *c);
   }
   if (j.contains("children")) {
     const json& children = j["children"];
@@ -470,7 +508,10 @@ void ResolveRefs(LoadContext& ctx) {
     const std::string id = IdText(r.value["object"], r.where + ".object");
     auto it = ctx.ids.find(id);
     if (it == ctx.ids.end()) Fail(r.where, "no object has the id '" + id + "'");
-    if (r.type->kind == FieldKind::ObjectRef) {
+    const bool toObject =
+        r.type->kind == FieldKind::ObjectRef ||
+        (r.type->kind == FieldKind::AnyRef && !r.value.contains("index") && !r.value.contains("component"));
+    if (toObject) {
       target = it->second;
     } else {
       const auto& comps = it->second->components();
@@ -516,6 +557,19 @@ json ParseDocument(std::string_view text, std::string_view origin, const char* f
   return doc;
 }
 
+// Top down, once the tree stands: a rectangle the file gave is placed in its
+// parent's; one that a UI component brought keeps the position the file gave.
+void SettleRects(SceneObject& o, const LoadContext& ctx) {
+  if (auto* rt = dynamic_cast<RectTransform*>(&o.transform())) {
+    if (ctx.explicitRects.count(&o) != 0) {
+      rt->RelayoutSelf();
+    } else {
+      rt->SetLocalPosition(rt->localPosition());
+    }
+  }
+  for (int i = 0; i < o.transform().childCount(); ++i) SettleRects(*o.transform().GetChild(i)->sceneObject(), ctx);
+}
+
 std::vector<std::shared_ptr<SceneObject>> BuildScene(const json& doc, LoadContext& ctx) {
   std::vector<std::shared_ptr<SceneObject>> roots;
   if (!doc.contains("objects") || !doc["objects"].is_array()) Fail(ctx.origin, "\"objects\" must be an array");
@@ -523,6 +577,7 @@ std::vector<std::shared_ptr<SceneObject>> BuildScene(const json& doc, LoadContex
   for (size_t i = 0; i < objects.size(); ++i) {
     roots.push_back(BuildObject(objects[i], ctx, ctx.origin + ": objects[" + std::to_string(i) + "]"));
   }
+  for (const auto& root : roots) SettleRects(*root, ctx);
   ResolveRefs(ctx);
   return roots;
 }
@@ -530,6 +585,7 @@ std::vector<std::shared_ptr<SceneObject>> BuildScene(const json& doc, LoadContex
 std::shared_ptr<SceneObject> BuildTemplate(const json& doc, LoadContext& ctx) {
   if (!doc.contains("object")) Fail(ctx.origin, "\"object\" is missing");
   auto root = BuildObject(doc["object"], ctx, ctx.origin + ": object");
+  SettleRects(*root, ctx);
   ResolveRefs(ctx);
   return root;
 }
@@ -618,7 +674,7 @@ std::shared_ptr<SceneObject> Instantiate(const SceneObject& original, Transform*
 namespace {
 // References are resolved against a whole file; field text leaves them be.
 bool HoldsReferences(const FieldType& t) {
-  if (t.kind == FieldKind::ObjectRef || t.kind == FieldKind::ComponentRef) return true;
+  if (t.kind == FieldKind::ObjectRef || t.kind == FieldKind::ComponentRef || t.kind == FieldKind::AnyRef) return true;
   if (t.kind == FieldKind::Record) {
     return std::any_of(t.members.begin(), t.members.end(),
                        [](const RecordMember& m) { return HoldsReferences(*m.type); });

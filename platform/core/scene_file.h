@@ -24,6 +24,8 @@ class SceneFileError : public std::runtime_error {
 //   OBJECT = {"name": text, "id": text, "active": bool, "tag": text,
 //             "transform": {"position": [x,y,z], "rotation": [x,y,z,w],
 //                           "scale": [x,y,z]},
+//             "rect": {"anchorMin": [x,y], "anchorMax": [x,y], "pivot": [x,y],
+//                      "anchoredPosition": [x,y], "sizeDelta": [x,y]},
 //             "components": [{"type": registered name, "enabled": bool,
 //                             "fields": {name: value}}],
 //             "children": [OBJECT...]}

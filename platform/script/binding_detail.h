@@ -436,6 +436,8 @@ template <class T, class A>
 struct IsContainer<std::vector<T, A>> : std::true_type {};
 template <class K, class V, class C, class A>
 struct IsContainer<std::map<K, V, C, A>> : std::true_type {};
+template <class K, class V, class H, class E, class A>
+struct IsContainer<std::unordered_map<K, V, H, E, A>> : std::true_type {};
 
 template <HostClass T>
 v8::Local<v8::Value> WrapShared(v8::Isolate* iso, std::shared_ptr<T> p, int envIdx, bool asNew = false) {

@@ -245,6 +245,15 @@ struct ScriptTypeTraits<std::map<K, V, C, A>> {
   static MemberTable BuiltinTable() { return detail::MapOps<std::map<K, V, C, A>>::Table(); }
 };
 
+// A hashed map crosses like an ordered one; its keys come in no set order.
+template <class K, class V, class H, class E, class A>
+struct ScriptTypeTraits<std::unordered_map<K, V, H, E, A>> {
+  static constexpr TypeKind kKind = TypeKind::Class;
+  using Base = void;
+  static std::string FullName() { return "Engine.HashMap<" + detail::TypeDisplayName<V>() + ">"; }
+  static MemberTable BuiltinTable() { return detail::MapOps<std::unordered_map<K, V, H, E, A>>::Table(); }
+};
+
 namespace detail {
 
 // Containers taken or given by value cross as copies; by shared_ptr (or a
@@ -265,6 +274,25 @@ struct Conv<std::vector<T, A>> {
   }
   static void Set(v8::ReturnValue<v8::Value> rv, v8::Isolate* iso, const V& v, int envIdx) {
     rv.Set(To(iso, v, envIdx));
+  }
+};
+
+template <class K, class V, class H, class E, class A>
+struct Conv<std::unordered_map<K, V, H, E, A>> {
+  using M = std::unordered_map<K, V, H, E, A>;
+  using Storage = M;
+  static constexpr int kMask = 33;
+  static const TypeInfo* Expected() { return TypeOf<M>(); }
+  static M From(v8::Isolate*, v8::Local<v8::Value> v, int) {
+    HostRecord* rec = RecordOf(v);
+    if (rec && rec->type == TypeOf<M>()) return *static_cast<const M*>(rec->ptr);
+    return {};
+  }
+  static v8::Local<v8::Value> To(v8::Isolate* iso, const M& m, int envIdx) {
+    return WrapShared<M>(iso, std::make_shared<M>(m), envIdx);
+  }
+  static void Set(v8::ReturnValue<v8::Value> rv, v8::Isolate* iso, const M& m, int envIdx) {
+    rv.Set(To(iso, m, envIdx));
   }
 };
 

@@ -13,6 +13,7 @@
 namespace engine {
 class Texture2D;
 class AudioClip;
+class PointerEventRecord;
 }  // namespace engine
 
 namespace vesko {
@@ -31,7 +32,7 @@ using TextureResultCallback = engine::script::TextureResultCallbackT<engine::Tex
 using AudioResultCallback = engine::script::AudioResultCallbackT<engine::AudioClip>;
 // The reporting script component and the event identifier (JSEventID).
 using ComponentEventCallback = engine::script::ComponentEventCallbackT<JSComponent>;
-// PointerEventCallback joins with the pointer event components, over their
-// event record.
+// The event system's record of a pointer event (one per pointer, reused).
+using PointerEventCallback = engine::script::PointerEventCallbackT<std::shared_ptr<engine::PointerEventRecord>>;
 
 }  // namespace vesko

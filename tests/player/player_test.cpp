@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -405,6 +406,39 @@ TEST_F(Player, TheDemoProjectRuns) {
   EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: music 'tone' playing, volume 0.5"));
   EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: Google login: error 'Please run at android', result ''"));
   EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: Steam UnlockAchievement('first') = 2"));
+  // The pointer scene, driven by the project's input script: the pointer
+  // over UI, the cover over the button until the highlight raises it, a long
+  // and a short press, the made-up release of the right-click, the quit.
+  const char* pointer[] = {
+      "demo ui: canvasSize 1080,1920 (pointer demo)",
+      "demo ui: IsPointerOverGameObject true",
+      "demo ui: Button onClick at 200,1500 button 0",
+      "demo ui: Button highlight on, sorting order 2000, override true",
+      "demo ui: Button onClick at 425,1500 button 0",
+      "demo ui: Button highlight off, sorting order 0, override false",
+      "demo ui: Handle onBeginDrag at 330,1100 button 0",
+      "demo ui: Handle onEndDrag at 360,1120 button 0",
+      "demo ui: Hold onPress true",
+      "demo ui: Hold onPress false",
+      "demo ui: Triangle onClick at 540,650 button 0",
+      "demo ui: Crate onEnter at 828,384 button 0",
+      "demo ui: Crate onClick at 840,390 button 0",
+      "demo ui: Crate onExit at 1000,1800 button 0",
+      "demo ui: IsPointerOverGameObject false",
+      "demo ui: Button onPointerUp at 0,0 button 0",
+      "demo ui: Button onPointerUp at 200,1500 button 1",
+  };
+  for (const char* line : pointer) EXPECT_TRUE(log.Contains(LogLevel::Info, line)) << line;
+  const auto count = [&](std::string_view text) {
+    const auto lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const auto& l) { return l.second.find(text) != std::string::npos; });
+  };
+  // The cover took the press before and after the highlight; the second
+  // press in the triangle's rectangle missed its polygon.
+  EXPECT_EQ(count("demo ui: Button onPointerDown at 425,1500"), 1);
+  EXPECT_EQ(count("demo ui: Hold onPress"), 2);
+  EXPECT_EQ(count("demo ui: Triangle onPointerDown"), 1);
   EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 
   // The session's mix, read back by the WAV decoder: 48 kHz stereo, not

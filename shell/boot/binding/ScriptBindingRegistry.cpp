@@ -4,9 +4,13 @@
 #include "platform/script/binding_audio.h"
 #include "platform/script/binding_net.h"
 #include "platform/script/binding_render.h"
+#include "platform/script/binding_ui.h"
 #include "platform/script/text_containers.h"
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
+#include "shell/components/GuideHighlight.h"
+#include "shell/components/PointerEvents.h"
+#include "shell/components/PolygonImage.h"
 #include "shell/components/Spring.h"
 #include "shell/network/HttpManager.h"
 #include "shell/resources/Mod.h"
@@ -14,6 +18,7 @@
 #include "shell/services/AudioManager.h"
 #include "shell/services/ChannelManager.h"
 #include "shell/services/SteamHelper.h"
+#include "shell/services/UIManager.h"
 #include "shell/services/VectorHelper.h"
 
 namespace StaticWrappers {
@@ -25,6 +30,9 @@ namespace bound = engine::script::bound;
 // The position comments line up in a column; keep the formatter off them.
 // clang-format off
 void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env) {
+    // A rectangle transform or a UI component handed over as its base still
+    // reaches the script as its own class.
+    engine::script::DeclareUiTypes();
     // The engine's script-facing surface, in its fixed order. Types the
     // platform does not have yet keep their places as comments; the binding
     // layer's own containers, callbacks and tasks carry built-in tables.
@@ -120,18 +128,49 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<bound::SceneRef>(env, &GetMemberTable_Engine_Scene_Wrap);                   // 158
     //                                                                                       159-160 scene load and creation parameters
 
-    // 161-213 rich text, UI events, UI.
+    // 161-167 rich text.
+
+    // 168-177 UI events.
+    RegisterTableGetter<engine::EventSystem>(env, &GetMemberTable_Engine_EventSystem_Wrap);               // 168
+    RegisterTableGetter<engine::BaseEventRecord>(env, &GetMemberTable_Engine_BaseEventRecord_Wrap);       // 169
+    RegisterTableGetter<engine::PointerEventRecord>(env, &GetMemberTable_Engine_PointerEventRecord_Wrap); // 170
+    //                                                                                       171 UI behaviour
+    RegisterTableGetter<engine::RaycastResult>(env, &GetMemberTable_Engine_RaycastResult_Wrap);           // 172
+    //                                                                                       173-176 engine event types, 3D physics raycaster
+    RegisterTableGetter<engine::Raycaster2D>(env, &GetMemberTable_Engine_Raycaster2D_Wrap);               // 177
+
+    // 178-213 UI.
+    RegisterTableGetter<engine::Canvas>(env, &GetMemberTable_Engine_Canvas_Wrap);                         // 178
+    //                                                                                       179 canvas group
+    RegisterTableGetter<engine::RectTransform>(env, &GetMemberTable_Engine_RectTransform_Wrap);           // 180
+    //                                                                                       181-183 sprite state, layout rebuilder and utility
+    RegisterTableGetter<engine::Graphic>(env, &GetMemberTable_Engine_Graphic_Wrap);                       // 184
+    //                                                                                       185 maskable graphic
+    RegisterTableGetter<engine::Image>(env, &GetMemberTable_Engine_Image_Wrap);                           // 186
+    //                                                                                       187-204 raw image, controls, text, layout groups
+    RegisterTableGetter<engine::CanvasScaler>(env, &GetMemberTable_Engine_CanvasScaler_Wrap);             // 205
+    RegisterTableGetter<engine::GraphicRaycaster>(env, &GetMemberTable_Engine_GraphicRaycaster_Wrap);     // 206
+    //                                                                                       207-213 fitters, masks, layout element, effects
 
     // 214-240 the shell's classes, each added here by its own change:
     RegisterTableGetter<vesko::GlobalGame>(env, &GetMemberTable_Vesko_GlobalGame_Wrap);          // 214
     RegisterTableGetter<vesko::JSComponent>(env, &GetMemberTable_Vesko_JSComponent_Wrap);        // 215
     RegisterTableGetter<vesko::AudioManager>(env, &GetMemberTable_Vesko_AudioManager_Wrap);      // 216
+    RegisterTableGetter<vesko::UIManager>(env, &GetMemberTable_Vesko_UIManager_Wrap);            // 217
     RegisterTableGetter<vesko::HttpManager>(env, &GetMemberTable_Vesko_HttpManager_Wrap);        // 218
     RegisterTableGetter<vesko::ResManager>(env, &GetMemberTable_Vesko_ResManager_Wrap);          // 220
     RegisterTableGetter<vesko::ChannelManager>(env, &GetMemberTable_Vesko_ChannelManager_Wrap);  // 221
     RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                        // 222
     RegisterTableGetter<vesko::VectorHelper>(env, &GetMemberTable_Vesko_VectorHelper_Wrap);      // 229
     RegisterTableGetter<vesko::SteamHelper>(env, &GetMemberTable_Vesko_SteamHelper_Wrap);        // 231
+    RegisterTableGetter<vesko::PointerEvent>(env, &GetMemberTable_Vesko_PointerEvent_Wrap);      // 232
+    RegisterTableGetter<vesko::LongPressEvent>(env, &GetMemberTable_Vesko_LongPressEvent_Wrap);  // 233
+    RegisterTableGetter<vesko::DragEvent>(env, &GetMemberTable_Vesko_DragEvent_Wrap);            // 234
+    RegisterTableGetter<vesko::MoveEvent>(env, &GetMemberTable_Vesko_MoveEvent_Wrap);            // 235
+    RegisterTableGetter<vesko::CustomEvent>(env, &GetMemberTable_Vesko_CustomEvent_Wrap);        // 236
+    RegisterTableGetter<vesko::ObjRefs>(env, &GetMemberTable_Vesko_ObjRefs_Wrap);                // 237
+    RegisterTableGetter<vesko::GuideHighlight>(env, &GetMemberTable_Vesko_GuideHighlight_Wrap);  // 238
+    RegisterTableGetter<vesko::PolygonImage>(env, &GetMemberTable_Vesko_PolygonImage_Wrap);      // 239
     RegisterTableGetter<vesko::Spring>(env, &GetMemberTable_Vesko_Spring_Wrap);                  // 240
     // 214 GlobalGame, 215 JSComponent, 216 AudioManager, 217 UIManager,
     // 218 HttpManager, 219 WebSocketManager, 220 ResManager, 221 ChannelManager,

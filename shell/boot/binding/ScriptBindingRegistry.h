@@ -60,6 +60,18 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Engine_BoxCollider2D_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_CircleCollider2D_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_PolygonCollider2D_Wrap();
+  // UI events and UI (UiTables.cpp).
+  static engine::script::MemberTable GetMemberTable_Engine_EventSystem_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_BaseEventRecord_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_PointerEventRecord_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_RaycastResult_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Raycaster2D_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Canvas_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_RectTransform_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Graphic_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Image_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_CanvasScaler_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_GraphicRaycaster_Wrap();
   // Assets (AssetTables.cpp).
   static engine::script::MemberTable GetMemberTable_Engine_Asset_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_Mesh_Wrap();
@@ -87,12 +99,21 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();      // 214
   static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();     // 215
   static engine::script::MemberTable GetMemberTable_Vesko_AudioManager_Wrap();    // 216
+  static engine::script::MemberTable GetMemberTable_Vesko_UIManager_Wrap();       // 217
   static engine::script::MemberTable GetMemberTable_Vesko_HttpManager_Wrap();     // 218
   static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();      // 220
   static engine::script::MemberTable GetMemberTable_Vesko_ChannelManager_Wrap();  // 221
   static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();             // 222
   static engine::script::MemberTable GetMemberTable_Vesko_VectorHelper_Wrap();    // 229
   static engine::script::MemberTable GetMemberTable_Vesko_SteamHelper_Wrap();     // 231
+  static engine::script::MemberTable GetMemberTable_Vesko_PointerEvent_Wrap();    // 232
+  static engine::script::MemberTable GetMemberTable_Vesko_LongPressEvent_Wrap();  // 233
+  static engine::script::MemberTable GetMemberTable_Vesko_DragEvent_Wrap();       // 234
+  static engine::script::MemberTable GetMemberTable_Vesko_MoveEvent_Wrap();       // 235
+  static engine::script::MemberTable GetMemberTable_Vesko_CustomEvent_Wrap();     // 236
+  static engine::script::MemberTable GetMemberTable_Vesko_ObjRefs_Wrap();         // 237
+  static engine::script::MemberTable GetMemberTable_Vesko_GuideHighlight_Wrap();  // 238
+  static engine::script::MemberTable GetMemberTable_Vesko_PolygonImage_Wrap();    // 239
   static engine::script::MemberTable GetMemberTable_Vesko_Spring_Wrap();          // 240
 };
 

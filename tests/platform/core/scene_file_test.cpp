@@ -85,6 +85,19 @@ class Waker : public SceneComponent {
 };
 ENGINE_REGISTER_COMPONENT(Waker, "Test.Waker")
 
+// Engine objects of either kind in a list that may be absent; and a
+// component that needs a Waker beside it.
+class Refs : public SceneComponent {
+ public:
+  std::shared_ptr<std::vector<std::shared_ptr<EngineObject>>> list;
+  int wakersAtAwake = -1;
+
+ protected:
+  void Awake() override { wakersAtAwake = static_cast<int>(sceneObject()->GetComponents<Waker>().size()); }
+  std::vector<ComponentRequirement> RequiredComponents() const override { return {ComponentRequirement::Of<Waker>()}; }
+};
+ENGINE_REGISTER_COMPONENT(Refs, "Test.Refs", field("list", &Refs::list))
+
 [[maybe_unused]] const bool modeNames = [] {
   ComponentRegistry::Instance().RegisterEnum<PlayMode>(
       {{"EditorSimulate", 0}, {"Offline", 1}, {"Host", 2}, {"Web", 3}});
@@ -92,6 +105,35 @@ ENGINE_REGISTER_COMPONENT(Waker, "Test.Waker")
 }();
 
 class SceneFiles : public EngineTest {};
+
+TEST_F(SceneFiles, ListsOfObjectsOrComponentsMayBeAbsentAndRequiredComponentsComeAfterTheFilesOwn) {
+  auto o = SceneObject::Create("o");
+  auto refs = o->AddComponent<Refs>();
+  EXPECT_EQ(refs->wakersAtAwake, 1);  // added before the wake
+  auto other = SceneObject::Create("other");
+  refs->list = std::make_shared<std::vector<std::shared_ptr<EngineObject>>>(
+      std::vector<std::shared_ptr<EngineObject>>{other, o->GetComponent<Waker>()});
+  auto empty = SceneObject::Create("empty")->AddComponent<Refs>();  // list absent
+  const std::string text = SceneFile::SaveText(SceneManager::GetActiveScene());
+  Scene& copy = SceneManager::CreateScene("copy");
+  SceneFile::LoadText(copy, text);
+  auto o2 = copy.GetRootObjects()[0];
+  // The file holds its Waker already: no second one.
+  EXPECT_EQ(o2->GetComponents<Waker>().size(), 1u);
+  auto r2 = o2->GetComponent<Refs>();
+  ASSERT_NE(r2->list, nullptr);
+  ASSERT_EQ(r2->list->size(), 2u);
+  EXPECT_EQ((*r2->list)[0], copy.GetRootObjects()[1]);
+  EXPECT_EQ((*r2->list)[1], o2->GetComponent<Waker>());
+  EXPECT_EQ(copy.GetRootObjects()[2]->GetComponent<Refs>()->list, nullptr);
+  // A file without the Waker gets one, after the file's components.
+  Scene& bare = SceneManager::CreateScene("bare");
+  SceneFile::LoadText(bare, R"({"format": "vesko-scene", "version": 1, "objects": [)"
+                            R"({"name": "b", "components": [{"type": "Test.Refs", "fields": {"list": null}}]}]})");
+  const auto& comps = bare.GetRootObjects()[0]->components();
+  ASSERT_EQ(comps.size(), 2u);
+  EXPECT_NE(std::dynamic_pointer_cast<Waker>(comps[1]), nullptr);
+}
 
 TEST_F(SceneFiles, RoundTripKeepsObjectsTransformsFieldsAndReferences) {
   auto root = SceneObject::Create("root");

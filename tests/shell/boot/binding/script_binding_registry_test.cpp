@@ -7,6 +7,7 @@
 #include "platform/script/binding_audio.h"
 #include "platform/script/binding_net.h"
 #include "platform/script/binding_render.h"
+#include "platform/script/binding_ui.h"
 #include "platform/script/script.h"
 #include "platform/script/text_containers.h"
 #include "shell/boot/GlobalGame.h"
@@ -106,6 +107,17 @@ const std::vector<const TypeInfo*>& ExpectedOrder() {
       TypeOf<engine::PolygonCollider2D>(),
       TypeOf<bound::SceneManager>(),
       TypeOf<bound::SceneRef>(),
+      TypeOf<engine::EventSystem>(),
+      TypeOf<engine::BaseEventRecord>(),
+      TypeOf<engine::PointerEventRecord>(),
+      TypeOf<engine::RaycastResult>(),
+      TypeOf<engine::Raycaster2D>(),
+      TypeOf<engine::Canvas>(),
+      TypeOf<engine::RectTransform>(),
+      TypeOf<engine::Graphic>(),
+      TypeOf<engine::Image>(),
+      TypeOf<engine::CanvasScaler>(),
+      TypeOf<engine::GraphicRaycaster>(),
       TypeOf<vesko::GlobalGame>(),
       TypeOf<vesko::JSComponent>(),
   };
@@ -256,6 +268,28 @@ TEST_F(RegistryTest, CamerasRaysScreenAndTwoDimensionalColliders) {
       Js("try { new Engine.SceneObject('p').AddComponent(Engine.PolygonCollider2D).GetPath(3); }"
          "catch (e) { return e.message; }");
   EXPECT_EQ(failure.substr(0, failure.find(",stack:")), "[host] path index 3 is out of range (count 1)");
+  engine::Screen::SetResolution(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
+}
+
+TEST_F(RegistryTest, CanvasesImagesRectanglesAndTheEventSystem) {
+  engine::Screen::SetResolution(1000, 500);
+  EXPECT_EQ(
+      Js("const ui = new Engine.SceneObject('ui'); const canvas = ui.AddComponent(Engine.Canvas);"
+         "ui.AddComponent(Engine.GraphicRaycaster); new Engine.SceneObject('es').AddComponent(Engine.EventSystem);"
+         "const o = new Engine.SceneObject('img'); o.transform.SetParent(ui.transform, false);"
+         "const img = o.AddComponent(Engine.Image); const rt = o.transform;"
+         "rt.anchorMin = Engine.Vec2f.zero; rt.anchorMax = Engine.Vec2f.zero;"
+         "rt.anchoredPosition = new Engine.Vec2f(100, 100); rt.sizeDelta = new Engine.Vec2f(50, 50);"
+         "const es = Engine.EventSystem.current; const r = new Engine.PointerEventRecord(es);"
+         "r.position = new Engine.Vec2f(110, 90); const hits = new Engine.SceneObject('h');"
+         "return [rt instanceof Engine.RectTransform, img.canvas === canvas, canvas.isRootCanvas,"
+         "  ui.transform.sizeDelta.x, rt.rect.width, es.pixelDragThreshold, r.button, r.position.x,"
+         "  img.raycastTarget, canvas.renderMode].join(',')"),
+      "true,true,true,1000,50,10,0,110,true,0");
+  std::string failure =
+      Js("try { Engine.SceneObject.Find('ui').GetComponent(Engine.Canvas).renderMode = 7; }"
+         "catch (e) { return e.message; }");
+  EXPECT_EQ(failure.substr(0, failure.find(",stack:")), "[host] render mode 7 is not 0, 1 or 2");
   engine::Screen::SetResolution(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
 }
 
