@@ -362,6 +362,17 @@ void Material::ReleaseData() {
 
 // ---------------------------------------------------------------- Mesh
 
+std::shared_ptr<Mesh> Mesh::Quad() {
+  constexpr float kHalf = 0.5f;
+  auto m = std::make_shared<Mesh>();
+  m->SetName("Quad");
+  m->vertices = {{-kHalf, -kHalf, 0}, {kHalf, -kHalf, 0}, {-kHalf, kHalf, 0}, {kHalf, kHalf, 0}};
+  m->normals.assign(4, Vec3f{0, 0, -1});
+  m->uv = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  m->triangles = {0, 3, 1, 3, 0, 2};
+  return m;
+}
+
 void Mesh::FromJson(const nlohmann::json& j) {
   if (!j.is_object()) throw std::invalid_argument("mesh must be a JSON object");
   auto vec3s = [&](const char* key) {

@@ -502,6 +502,9 @@ class Mesh : public Asset {
   std::vector<Vec2f> uv;
   std::vector<int> triangles;
   int vertexCount() const { return static_cast<int>(vertices.size()); }
+  // A new unit quad in the x-y plane centred on the origin, facing -z, uv 0
+  // to 1 from its bottom-left corner.
+  static std::shared_ptr<Mesh> Quad();
   // Throws std::invalid_argument on bad JSON or an index out of range.
   void FromJson(const nlohmann::json& j);
 

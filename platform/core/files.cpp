@@ -30,10 +30,12 @@ namespace {
 }
 }  // namespace
 
-void WriteFileAtomically(const fs::path& file, std::string_view content) {
+void WriteFileAtomically(const fs::path& file, std::string_view content, MissingFolder missing) {
   std::error_code ec;
   const fs::path dir = file.parent_path();
-  if (!dir.empty()) {
+  if (!dir.empty() && missing == MissingFolder::Fail) {
+    if (!fs::is_directory(dir, ec)) Fail(file, "finding its folder", ENOENT);
+  } else if (!dir.empty()) {
     fs::create_directories(dir, ec);
     if (ec) Fail(file, "creating its folder", ec.value());
   }

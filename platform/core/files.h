@@ -11,7 +11,10 @@ namespace engine {
 std::string ReadFileText(const std::filesystem::path& file);
 // Writes a temporary file beside `file`, flushes it to disk and renames it
 // over `file`, so readers see the old or the new content, never a part.
-// Creates missing folders. std::runtime_error on failure (the old file stays).
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view content);
+// Creates missing folders unless told not to (then a missing folder fails).
+// std::runtime_error on failure (the old file stays).
+enum class MissingFolder { Create, Fail };
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view content,
+                         MissingFolder missing = MissingFolder::Create);
 
 }  // namespace engine

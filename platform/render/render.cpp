@@ -92,6 +92,7 @@ Vec3f Camera::WorldToScreenPoint(Vec3f worldPoint) const {
 ENGINE_REGISTER_COMPONENT(Camera, "Engine.Camera", field("orthographic", &Camera::orthographic_),
                           field("orthographicSize", &Camera::orthographicSize_),
                           field("fieldOfView", &Camera::fieldOfView_), field("nearClipPlane", &Camera::nearClipPlane_),
-                          field("farClipPlane", &Camera::farClipPlane_), field("depth", &Camera::depth_));
+                          field("farClipPlane", &Camera::farClipPlane_), field("depth", &Camera::depth_),
+                          field("backgroundColor", &Camera::backgroundColor_));
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/assets/assets.h"
 #include "platform/core/core.h"
 
 namespace engine {
@@ -62,6 +63,19 @@ class Camera final : public SceneComponent {
   float depth() const { return depth_; }
   void SetDepth(float value) { depth_ = value; }
 
+  // What Render() fills the target with before drawing.
+  ColorRGBA backgroundColor() const { return backgroundColor_; }
+  void SetBackgroundColor(ColorRGBA color) { backgroundColor_ = color; }
+  // The target Render() draws into; null (the default) draws nowhere.
+  // Lifetime: shared.
+  const std::shared_ptr<RenderTexture>& targetTexture() const { return targetTexture_; }
+  void SetTargetTexture(std::shared_ptr<RenderTexture> target) { targetTexture_ = std::move(target); }
+  // Draws the enabled renderers of the loaded scenes into the target now,
+  // once: the background, then by sorting order, far to near (see
+  // platform/render/renderers.h). Without a live target: nothing.
+  void Render();
+  int64_t renderCount() const { return renderCount_; }
+
   // The whole screen.
   int pixelWidth() const { return Screen::width(); }
   int pixelHeight() const { return Screen::height(); }
@@ -92,6 +106,9 @@ class Camera final : public SceneComponent {
   float nearClipPlane_ = 0.3f;
   float farClipPlane_ = 1000.0f;
   float depth_ = 0.0f;
+  ColorRGBA backgroundColor_{0.19f, 0.3f, 0.47f, 0.0f};
+  std::shared_ptr<RenderTexture> targetTexture_;
+  int64_t renderCount_ = 0;
 };
 
 }  // namespace engine

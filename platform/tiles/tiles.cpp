@@ -223,4 +223,39 @@ Vec3i TileLayer::WorldToCell(Vec3f world) const {
   return {axis(local.x, s.x), axis(local.y, s.y), axis(local.z, s.z)};
 }
 
+std::vector<DrawBatch> TileLayerRenderer::Batches() const {
+  SceneObject* o = sceneObject();
+  if (o == nullptr) return {};
+  auto layer = o->GetComponent<TileLayer>();
+  if (!::engine::IsAlive(layer)) return {};
+  const ColorRGBA m = MaterialColor();
+  std::vector<DrawBatch> out;
+  for (const auto& c : layer->Cells()) {
+    DrawBatch b;
+    auto tile = std::dynamic_pointer_cast<Tile>(c.tile);
+    Vec2f u0{0, 0}, u1{1, 1};
+    if (tile && ::engine::IsAlive(tile->sprite()) && ::engine::IsAlive(tile->sprite()->texture())) {
+      const auto& sprite = tile->sprite();
+      b.texture = sprite->texture();
+      const float tw = static_cast<float>(b.texture->width()), th = static_cast<float>(b.texture->height());
+      const RectF r = sprite->rect();
+      if (tw > 0 && th > 0) {
+        u0 = {r.x / tw, r.y / th};
+        u1 = {(r.x + r.width) / tw, (r.y + r.height) / th};
+      }
+    }
+    b.tint = {c.color.r * m.r, c.color.g * m.g, c.color.b * m.b, c.color.a * m.a};
+    const Vec3f p00 = layer->CellToWorld(c.cell), p11 = layer->CellToWorld({c.cell.x + 1, c.cell.y + 1, c.cell.z});
+    const Vec3f p10 = layer->CellToWorld({c.cell.x + 1, c.cell.y, c.cell.z});
+    const Vec3f p01 = layer->CellToWorld({c.cell.x, c.cell.y + 1, c.cell.z});
+    b.triangles.push_back({{p00, p01, p11}, {u0, {u0.x, u1.y}, u1}});
+    b.triangles.push_back({{p00, p11, p10}, {u0, u1, {u1.x, u0.y}}});
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+ENGINE_REGISTER_COMPONENT(TileLayerRenderer, "Engine.TileLayerRenderer",
+                          field("sortingOrder", &TileLayerRenderer::sortingOrder_))
+
 }  // namespace engine

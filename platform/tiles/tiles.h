@@ -19,6 +19,7 @@
 
 #include "platform/core/core.h"
 #include "platform/math/math.h"
+#include "platform/render/renderers.h"
 
 namespace engine {
 
@@ -164,6 +165,17 @@ class TileLayer : public SceneComponent {
   mutable std::vector<std::shared_ptr<TileBase>> palette_;
   mutable std::map<Vec3i, CellState> map_;
   int64_t refreshCount_ = 0;
+};
+
+// Draws the TileLayer on its object: each cell a quad of the grid's cell
+// size with its tile's sprite, or filled, tinted by the cell's colour (and
+// the material's "_Color").
+class TileLayerRenderer : public Renderer {
+ public:
+  std::vector<DrawBatch> Batches() const override;
+
+ private:
+  ENGINE_COMPONENT(TileLayerRenderer);
 };
 
 }  // namespace engine

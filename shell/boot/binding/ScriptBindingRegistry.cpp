@@ -9,6 +9,7 @@
 #include "shell/boot/GlobalGame.h"
 #include "shell/boot/JSComponent.h"
 #include "shell/components/GuideHighlight.h"
+#include "shell/components/MapTools.h"
 #include "shell/components/PointerEvents.h"
 #include "shell/components/PolygonImage.h"
 #include "shell/components/Spring.h"
@@ -17,6 +18,7 @@
 #include "shell/resources/ResManager.h"
 #include "shell/services/AudioManager.h"
 #include "shell/services/ChannelManager.h"
+#include "shell/services/EngineHelper.h"
 #include "shell/services/SteamHelper.h"
 #include "shell/services/UIManager.h"
 #include "shell/services/VectorHelper.h"
@@ -161,7 +163,9 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<vesko::ResManager>(env, &GetMemberTable_Vesko_ResManager_Wrap);          // 220
     RegisterTableGetter<vesko::ChannelManager>(env, &GetMemberTable_Vesko_ChannelManager_Wrap);  // 221
     RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                        // 222
+    RegisterTableGetter<vesko::MapTools>(env, &GetMemberTable_Vesko_MapTools_Wrap);              // 223
     RegisterTableGetter<vesko::VectorHelper>(env, &GetMemberTable_Vesko_VectorHelper_Wrap);      // 229
+    RegisterTableGetter<vesko::EngineHelper>(env, &GetMemberTable_Vesko_EngineHelper_Wrap);      // 230
     RegisterTableGetter<vesko::SteamHelper>(env, &GetMemberTable_Vesko_SteamHelper_Wrap);        // 231
     RegisterTableGetter<vesko::PointerEvent>(env, &GetMemberTable_Vesko_PointerEvent_Wrap);      // 232
     RegisterTableGetter<vesko::LongPressEvent>(env, &GetMemberTable_Vesko_LongPressEvent_Wrap);  // 233

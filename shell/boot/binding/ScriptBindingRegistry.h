@@ -104,7 +104,9 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();      // 220
   static engine::script::MemberTable GetMemberTable_Vesko_ChannelManager_Wrap();  // 221
   static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();             // 222
+  static engine::script::MemberTable GetMemberTable_Vesko_MapTools_Wrap();        // 223
   static engine::script::MemberTable GetMemberTable_Vesko_VectorHelper_Wrap();    // 229
+  static engine::script::MemberTable GetMemberTable_Vesko_EngineHelper_Wrap();    // 230
   static engine::script::MemberTable GetMemberTable_Vesko_SteamHelper_Wrap();     // 231
   static engine::script::MemberTable GetMemberTable_Vesko_PointerEvent_Wrap();    // 232
   static engine::script::MemberTable GetMemberTable_Vesko_LongPressEvent_Wrap();  // 233
