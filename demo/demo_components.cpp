@@ -2,11 +2,16 @@
 // frames, and a geometry logger that cuts a concave outline into triangles
 // and fits a smooth curve through three knots.
 #include <array>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "platform/core/core.h"
+#include "platform/render/renderers.h"
 #include "shell/services/Bezier.h"
+#include "shell/services/EngineHelper.h"
+#include "shell/services/HSVUtil.h"
+#include "shell/services/TextureHelper.h"
 #include "shell/services/Triangulator.h"
 
 namespace vesko::demo {
@@ -62,5 +67,67 @@ class GeometryLogger : public engine::SceneComponent {
 };
 
 ENGINE_REGISTER_COMPONENT(GeometryLogger, "Demo.GeometryLogger")
+
+// The level's sprite sheet: a quad showing one frame of a 4 x 4 sheet whose
+// frame k (down each column, column after column) has its own colour, in the
+// alpha-blended mode. The script picks the frame.
+class SheetSetup : public engine::SceneComponent {
+ protected:
+  void Awake() override {
+    constexpr int kFrames = 4;
+    auto sheet = std::make_shared<engine::Texture2D>(kFrames, kFrames);
+    for (int column = 0; column < kFrames; ++column)
+      for (int row = 0; row < kFrames; ++row) {
+        const float k = static_cast<float>(column * kFrames + row) / (kFrames * kFrames - 1);
+        sheet->SetPixel(column, row, engine::ColorRGBA{k, 1 - k, 0.5f, 1});
+      }
+    sceneObject()->GetComponent<engine::MeshFilter>()->SetMesh(engine::Mesh::Quad());
+    auto material = std::make_shared<engine::Material>("Unlit/Transparent");
+    material->SetMainTexture(sheet);
+    vesko::EngineHelper::SetMaterialMode(material.get(), 2, true);
+    sceneObject()->GetComponent<engine::MeshRenderer>()->SetMaterial(material);
+  }
+};
+
+ENGINE_REGISTER_COMPONENT(SheetSetup, "Demo.SheetSetup")
+
+// After the level's touches, the main camera's whole view at a quarter of
+// the screen size goes to <data dir>/board.png, and an HSV text is logged.
+class BoardSnapshot : public engine::SceneComponent {
+ protected:
+  void Update() override {
+    if (++frames_ != kSnapshotFrame) return;
+    auto camera = engine::Camera::main();
+    if (!camera) {
+      engine::Log::Error("demo snapshot: no main camera");
+      return;
+    }
+    constexpr int kQuarter = 4;
+    const engine::RectF rect{0, 0, static_cast<float>(engine::Screen::width() / kQuarter),
+                             static_cast<float>(engine::Screen::height() / kQuarter)};
+    auto texture = TextureHelper::CaptureCamera(camera.get(), rect);
+    engine::Sprite sprite(texture, engine::RectF{0, 0, rect.width, rect.height}, {0.5f, 0.5f});
+    const auto folder = engine::Application::persistentDataPath();
+    const auto file = folder / "board.png";
+    try {
+      // The export writes into an existing folder only.
+      std::filesystem::create_directories(folder);
+      TextureHelper::Sprite2Png(&sprite, file);
+      engine::Log::Info("demo snapshot: board " + std::to_string(texture->width()) + "x" +
+                        std::to_string(texture->height()) + " written to board.png");
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("demo snapshot: ") + e.what());
+    }
+    engine::Log::Info("demo snapshot: HSV of (1, 0.5, 0) is " +
+                      HSVUtil::ConvertRgbToHsv(engine::ColorRGBA{1, 0.5f, 0, 1}).ToString());
+  }
+
+ private:
+  // Level+1 is this component's first frame; the touches end at Level+9.
+  static constexpr int kSnapshotFrame = 11;
+  int frames_ = 0;
+};
+
+ENGINE_REGISTER_COMPONENT(BoardSnapshot, "Demo.BoardSnapshot")
 
 }  // namespace vesko::demo

@@ -383,6 +383,20 @@ TEST_F(Player, TheDesignersDiceRunRecordsPlaysAndSavesTheRoll) {
   EXPECT_FALSE(fs::exists(saved / "PhysicsScene.json"));
 }
 
+// The demo's committed level scene is the bake's own output: the player's
+// bake command on a copy changes no byte.
+TEST_F(Player, TheLevelBakeReproducesTheCommittedScene) {
+  const fs::path source = VESKO_SOURCE_DIR "/demo/package/Assets/Res/Scenes/Level.scene";
+  const fs::path copy = dir_ / "Level.scene";
+  fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+  LogCapture log;
+  auto o = ParseArgs({VESKO_SOURCE_DIR "/demo", "--editor", "--data-dir", (dir_ / "data").string(), "--run-command",
+                      copy.string(), "Board", "生成数据"});
+  EXPECT_EQ(vesko::player::Run(o), 0);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "生成数据OK"));
+  EXPECT_EQ(ReadFileText(copy), ReadFileText(source));
+}
+
 TEST_F(Player, TheDemoProjectRuns) {
   LogCapture log;
   const fs::path mixFile = dir_ / "out" / "mix.wav";
@@ -406,6 +420,13 @@ TEST_F(Player, TheDemoProjectRuns) {
   EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: music 'tone' playing, volume 0.5"));
   EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: Google login: error 'Please run at android', result ''"));
   EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: Steam UnlockAchievement('first') = 2"));
+  // The level's board: touches on two cells, above and left of it, then the snapshot.
+  for (const char* cell : {"0", "5", "-1"}) {
+    EXPECT_TRUE(log.Contains(LogLevel::Info, std::string("demo script: board cell ") + cell)) << cell;
+  }
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: board [0,0,3,12,-1,-4] [16,15,5,2,7,0], language English"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo snapshot: HSV of (1, 0.5, 0) is {29.88,1.00,1.00}"));
+  EXPECT_TRUE(fs::exists(dir_ / "data" / "board.png"));
   // The pointer scene, driven by the project's input script: the pointer
   // over UI, the cover over the button until the highlight raises it, a long
   // and a short press, the made-up release of the right-click, the quit.
