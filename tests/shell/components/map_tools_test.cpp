@@ -10,6 +10,7 @@
 
 #include "platform/core/editor.h"
 #include "platform/render/render.h"
+#include "platform/ui/ui.h"
 #include "shell/boot/binding/ScriptBindingRegistry.h"
 #include "shell/components/MapToolsWrappers.h"
 #include "tests/support/script_test_support.h"
@@ -354,6 +355,32 @@ TEST_F(MapToolsScript, TouchesReportCellsOnceWhenTheButtonGoesDown) {
   engine::InputInjector::TouchBegin({p.x, p.y});
   for (int i = 0; i < 3; ++i) engine::Engine::RunFrame(0.02f);
   EXPECT_EQ(Js("return clicks.join(',');"), "0,5,-1,-1,1");
+}
+
+TEST_F(MapToolsScript, NoClickIsReportedWhileThePointerIsOverUI) {
+  Tools();
+  ASSERT_EQ(Js(R"(
+    globalThis.clicks = [];
+    Engine.SceneObject.Find("Board").GetComponent(Vesko.MapTools).OnClickPos = (i) => clicks.push(i);
+    return "ok";)"),
+            "ok");
+  auto canvas = SceneObject::Create("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  canvas->AddComponent<engine::GraphicRaycaster>();
+  SceneObject::Create("Events")->AddComponent<engine::EventSystem>();
+  const Vec3f over = ScreenOf({2, 5, 0});
+  auto button = SceneObject::Create("Button", &canvas->transform());
+  button->AddComponent<engine::Image>();
+  static_cast<engine::RectTransform&>(button->transform())
+      .SetLayout({0, 0}, {0, 0}, {0.5f, 0.5f}, {over.x, over.y}, {100, 100});
+  engine::InputInjector::SetMousePosition({over.x, over.y});
+  engine::Engine::RunFrame(0.02f);
+  Touch({2, 5, 0});  // under the button
+  const Vec3f away = ScreenOf({3, 7, 0});
+  engine::InputInjector::SetMousePosition({away.x, away.y});
+  engine::Engine::RunFrame(0.02f);
+  Touch({3, 7, 0});
+  EXPECT_EQ(Js("return clicks.join(',');"), "5");
 }
 
 TEST_F(MapToolsScript, ScriptsBakeReadAndConvert) {
