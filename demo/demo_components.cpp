@@ -9,7 +9,6 @@
 #include "platform/core/core.h"
 #include "platform/render/renderers.h"
 #include "shell/services/Bezier.h"
-#include "shell/services/EngineHelper.h"
 #include "shell/services/HSVUtil.h"
 #include "shell/services/TextureHelper.h"
 #include "shell/services/Triangulator.h"
@@ -69,8 +68,8 @@ class GeometryLogger : public engine::SceneComponent {
 ENGINE_REGISTER_COMPONENT(GeometryLogger, "Demo.GeometryLogger")
 
 // The level's sprite sheet: a quad showing one frame of a 4 x 4 sheet whose
-// frame k (down each column, column after column) has its own colour, in the
-// alpha-blended mode. The script picks the frame.
+// frame k (down each column, column after column) has its own colour. The
+// script sets its blend mode and picks the frame.
 class SheetSetup : public engine::SceneComponent {
  protected:
   void Awake() override {
@@ -84,7 +83,6 @@ class SheetSetup : public engine::SceneComponent {
     sceneObject()->GetComponent<engine::MeshFilter>()->SetMesh(engine::Mesh::Quad());
     auto material = std::make_shared<engine::Material>("Unlit/Transparent");
     material->SetMainTexture(sheet);
-    vesko::EngineHelper::SetMaterialMode(material.get(), 2, true);
     sceneObject()->GetComponent<engine::MeshRenderer>()->SetMaterial(material);
   }
 };

@@ -1,4 +1,5 @@
-// Member tables of the engine's rays, screen, cameras and 2D colliders.
+// Member tables of the engine's rays, screen, cameras, renderers and 2D colliders.
+#include "platform/script/binding_assets.h"
 #include "platform/script/binding_render.h"
 #include "shell/boot/binding/ScriptBindingRegistry.h"
 
@@ -56,10 +57,35 @@ MemberTable ScriptBindingRegistry::GetMemberTable_Engine_Camera_Wrap() {
       .AddProperty("aspect", Getter<&Camera::aspect>)
       .AddProperty("pixelWidth", Getter<&Camera::pixelWidth>)
       .AddProperty("pixelHeight", Getter<&Camera::pixelHeight>)
+      .AddProperty("backgroundColor", Getter<&Camera::backgroundColor>, Setter<&Camera::SetBackgroundColor>)
+      .AddProperty("targetTexture", Getter<&Camera::targetTexture>, Setter<&Camera::SetTargetTexture>)
+      .AddMethod("Render", Method<&Camera::Render>)
       .AddStaticProperty("main", Getter<&Camera::main>)
       .AddStaticProperty("allCameras", Getter<&Camera::allCameras>);
   return t;
 }
+
+MemberTable ScriptBindingRegistry::GetMemberTable_Engine_MeshFilter_Wrap() {
+  MemberTable t;
+  t.AddProperty("mesh", Getter<&MeshFilter::mesh>, Setter<&MeshFilter::SetMesh>);
+  return t;
+}
+
+MemberTable ScriptBindingRegistry::GetMemberTable_Engine_Renderer_Wrap() {
+  MemberTable t;
+  t.AddProperty("material", Getter<&Renderer::material>, Setter<&Renderer::SetMaterial>)
+      .AddProperty("sortingOrder", Getter<&Renderer::sortingOrder>, Setter<&Renderer::SetSortingOrder>);
+  return t;
+}
+
+MemberTable ScriptBindingRegistry::GetMemberTable_Engine_SpriteRenderer_Wrap() {
+  MemberTable t;
+  t.AddProperty("sprite", Getter<&SpriteRenderer::sprite>, Setter<&SpriteRenderer::SetSprite>)
+      .AddProperty("color", Getter<&SpriteRenderer::color>, Setter<&SpriteRenderer::SetColor>);
+  return t;
+}
+
+MemberTable ScriptBindingRegistry::GetMemberTable_Engine_MeshRenderer_Wrap() { return MemberTable{}; }
 
 MemberTable ScriptBindingRegistry::GetMemberTable_Engine_Collider2D_Wrap() {
   MemberTable t;

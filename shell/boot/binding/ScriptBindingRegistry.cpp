@@ -92,7 +92,13 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<engine::AudioSource>(env, &GetMemberTable_Engine_AudioSource_Wrap);         // 69
     //                                                                                       70 animator
     RegisterTableGetter<engine::Camera>(env, &GetMemberTable_Engine_Camera_Wrap);                   // 71
-    //                                                                                       72-94 components, navigation, renderers, particles
+    //                                                                                       72 components
+    RegisterTableGetter<engine::MeshFilter>(env, &GetMemberTable_Engine_MeshFilter_Wrap);           // 73
+    //                                                                                       74-82 components, navigation
+    RegisterTableGetter<engine::Renderer>(env, &GetMemberTable_Engine_Renderer_Wrap);               // 83
+    RegisterTableGetter<engine::SpriteRenderer>(env, &GetMemberTable_Engine_SpriteRenderer_Wrap);   // 84
+    RegisterTableGetter<engine::MeshRenderer>(env, &GetMemberTable_Engine_MeshRenderer_Wrap);       // 85
+    //                                                                                       86-94 renderers, particles
     RegisterTableGetter<engine::Asset>(env, &GetMemberTable_Engine_Asset_Wrap);                     // (before 95)
     RegisterTableGetter<engine::Mesh>(env, &GetMemberTable_Engine_Mesh_Wrap);                       // 95
     RegisterTableGetter<engine::Material>(env, &GetMemberTable_Engine_Material_Wrap);               // 96

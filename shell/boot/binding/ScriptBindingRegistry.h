@@ -56,6 +56,10 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Engine_AudioSource_Wrap();
   // Cameras and 2D colliders (RenderTables.cpp).
   static engine::script::MemberTable GetMemberTable_Engine_Camera_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_MeshFilter_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_Renderer_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_SpriteRenderer_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_MeshRenderer_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_Collider2D_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_BoxCollider2D_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_CircleCollider2D_Wrap();

@@ -224,6 +224,20 @@ TEST_F(EngineHelperScript, ScriptsCallTheHelpersAndCannotConstructThem) {
             threw, absent].join(" ");)"),
             "ChineseSimplified true false false true refused raised");
   EXPECT_EQ(child->transform().position().x, 1.1f);  // narrowed to single precision
+
+  // A renderer's material and sheet frame, as the demo's script sets them.
+  auto renderer = child->AddComponent<engine::MeshRenderer>();
+  renderer->SetMaterial(std::make_shared<Material>("Standard"));
+  EXPECT_EQ(vesko::test::RunScript(*env, R"(
+    const H = Vesko.EngineHelper, c = Engine.SceneObject.Find("P/C");
+    H.SetMaterialMode(c.GetComponent(Engine.Renderer).material, 2, true);
+    H.SetMaterialSheetIndex(c, 4, 4, 4);
+    return "ok";)"),
+            "ok");
+  EXPECT_EQ(renderer->material()->renderQueue(), 3000);
+  engine::MaterialPropertyBlock block;
+  renderer->GetPropertyBlock(block);
+  EXPECT_EQ(block.GetVector("_MainTex_ST").z, 0.25f);
 }
 
 }  // namespace
