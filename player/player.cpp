@@ -210,7 +210,8 @@ Project LoadProject(const fs::path& projectDir) {
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Not only syntax: a number beyond a double's range is out_of_range.
     throw UsageError(file.string() + ": not valid JSON: " + e.what());
   }
   if (!doc.is_object()) throw UsageError(file.string() + ": expected a JSON object");

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/assets/codec.h"
+#include "platform/core/json_limits.h"
 
 namespace engine {
 
@@ -275,7 +276,11 @@ namespace {
 
 float JsonFloat(const nlohmann::json& v, const char* what) {
   if (!v.is_number()) throw std::invalid_argument(std::string(what) + " must be a number");
-  return v.get<float>();
+  // No float holds a double beyond its range: converting one is undefined.
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+    throw std::invalid_argument(std::string(what) + " is out of range");
+  return static_cast<float>(d);
 }
 
 std::vector<float> JsonFloats(const nlohmann::json& v, size_t minN, size_t maxN, const char* what) {
@@ -471,8 +476,19 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& file) {
   return out;
 }
 
-nlohmann::json ParseJson(std::span<const uint8_t> bytes, const std::string& what) {
-  auto j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+enum class Nesting { Bounded, Unbounded };
+
+// Documents that are kept, copied or written out again are bounded in depth;
+// scene and template texts are only checked here, and their loader bounds
+// their objects' nesting itself.
+nlohmann::json ParseJson(std::span<const uint8_t> bytes, const std::string& what, Nesting nesting = Nesting::Bounded) {
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(bytes.begin(), bytes.end(),
+                              nesting == Nesting::Bounded ? RefuseNestingDeeperThan() : nullptr, false);
+  } catch (const JsonTooDeep& e) {
+    throw std::invalid_argument(what + " is " + e.what());
+  }
   if (j.is_discarded()) throw std::invalid_argument(what + " is not valid JSON");
   return j;
 }
@@ -646,13 +662,13 @@ std::shared_ptr<Asset> AssetImport::CreateAsset(AssetKind kind, std::string_view
         break;
       }
       case AssetKind::ObjectTemplate: {
-        ParseJson(payload, what);
+        ParseJson(payload, what, Nesting::Unbounded);
         asset = std::make_shared<ObjectTemplate>(
             std::string(reinterpret_cast<const char*>(payload.data()), payload.size()));
         break;
       }
       case AssetKind::SceneAsset: {
-        ParseJson(payload, what);
+        ParseJson(payload, what, Nesting::Unbounded);
         asset =
             std::make_shared<SceneAsset>(std::string(reinterpret_cast<const char*>(payload.data()), payload.size()));
         break;

@@ -3,10 +3,12 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/internal.h"
+#include "platform/core/json_limits.h"
 
 namespace engine {
 
@@ -131,7 +133,12 @@ void LoadPrefs() {
     Log::Error(std::string("Preferences could not be read: ") + e.what());
     return;
   }
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json parsed;
+  try {
+    parsed = nlohmann::json::parse(text, RefuseNestingDeeperThan(), false);
+  } catch (const JsonTooDeep&) {
+    parsed = nlohmann::json(nlohmann::json::value_t::discarded);
+  }
   if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("values") || !parsed["values"].is_object()) {
     // Keep the unreadable file aside rather than overwriting it later.
     fs::path aside = p.file;
@@ -141,7 +148,7 @@ void LoadPrefs() {
                "' and starting empty");
     return;
   }
-  p.values = parsed["values"];
+  p.values = std::move(parsed["values"]);
 }
 
 const nlohmann::json* Find(std::string_view key) {
@@ -164,7 +171,14 @@ void SetString(std::string_view key, std::string_view value) {
 int GetInt(std::string_view key, int defaultValue) {
   const auto* v = Find(key);
   if (v == nullptr || !v->is_number_integer()) return defaultValue;
-  return v->get<int>();
+  // An edited file may hold integers no int holds: they read as absent.
+  if (v->is_number_unsigned()) {
+    const uint64_t u = v->get<uint64_t>();
+    return u <= static_cast<uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(u) : defaultValue;
+  }
+  const int64_t i = v->get<int64_t>();
+  if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return defaultValue;
+  return static_cast<int>(i);
 }
 void SetInt(std::string_view key, int value) {
   Prefs().values[std::string(key)] = value;
@@ -173,7 +187,9 @@ void SetInt(std::string_view key, int value) {
 float GetFloat(std::string_view key, float defaultValue) {
   const auto* v = Find(key);
   if (v == nullptr || !v->is_number_float()) return defaultValue;
-  return v->get<float>();
+  const double d = v->get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return defaultValue;
+  return static_cast<float>(d);
 }
 void SetFloat(std::string_view key, float value) {
   if (!std::isfinite(value)) throw std::invalid_argument("PlayerPrefs::SetFloat: value is not finite");

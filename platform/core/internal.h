@@ -135,6 +135,9 @@ struct EngineAccess {
   // Places a detached object as a root of `scene` or a child of `parent`,
   // then wakes it if it can.
   static void Attach(const std::shared_ptr<SceneObject>& o, Scene* scene, Transform* parent);
+  // Makes detached `o` a child of detached `parent` without visiting either
+  // subtree; the tree is placed and woken later, once, by Attach.
+  static void Link(const std::shared_ptr<SceneObject>& o, SceneObject& parent);
   static void SetActiveSelfQuiet(SceneObject& o, bool active) { o.activeSelf_ = active; }
   static void SetEnabledQuiet(SceneComponent& c, bool enabled) { c.enabled_ = enabled; }
   static void setDestroyPending(EngineObject& o, bool v) { o.destroyPending_ = v; }

@@ -208,6 +208,11 @@ void EngineAccess::Attach(const std::shared_ptr<SceneObject>& o, Scene* scene, T
   RefreshSubtree(*o);
 }
 
+void EngineAccess::Link(const std::shared_ptr<SceneObject>& o, SceneObject& parent) {
+  o->parent_ = &parent;
+  parent.children_.push_back(o);
+}
+
 void EngineAccess::CallStart(SceneComponent& c) {
   Guard(c, "Start", [&] { c.Start(); });
 }

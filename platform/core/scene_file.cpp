@@ -1,11 +1,14 @@
 // Scene and template files: our own JSON format over the component registry.
 #include <algorithm>
+#include <charconv>
+#include <deque>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/internal.h"
+#include "platform/core/json_limits.h"
 #include "platform/core/rect_transform.h"
 
 namespace engine {
@@ -17,6 +20,10 @@ namespace {
 constexpr const char* kSceneFormat = "vesko-scene";
 constexpr const char* kTemplateFormat = "vesko-template";
 constexpr int kVersion = 1;
+// The range of int64_t as doubles: [-2^63, 2^63). INT64_MAX converted to a
+// double rounds up to 2^63, so it cannot serve as the upper bound.
+constexpr double kInt64LowAsDouble = -0x1p63;
+constexpr double kInt64EndAsDouble = 0x1p63;
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) { throw SceneFileError(where + ": " + what); }
 
@@ -35,6 +42,15 @@ json FloatArray(std::initializer_list<float> v) {
 }
 
 json EncodeValue(const FieldType& t, const void* p, SaveContext& ctx, const std::string& where);
+
+// Texts that are not UTF-8 cannot be written as JSON.
+std::string DumpText(const json& doc, const std::string& what) {
+  try {
+    return doc.dump(2) + "\n";
+  } catch (const json::exception& e) {
+    throw SceneFileError(what + " cannot be saved: " + e.what());
+  }
+}
 
 json EncodeRef(const FieldType& t, const void* p, SaveContext& ctx, const std::string& where) {
   auto target = t.refGet(p);
@@ -181,7 +197,8 @@ json EncodeObject(const SceneObject& o, SaveContext& ctx) {
     const auto* info = ComponentRegistry::Instance().FindFor(*c);
     const std::string where = "'" + o.Name() + "'";
     if (info == nullptr) {
-      throw SceneFileError(where + ": component " + detail::Demangle(typeid(*c).name()) +
+      const SceneComponent& component = *c;
+      throw SceneFileError(where + ": component " + detail::Demangle(typeid(component).name()) +
                            " is not a registered class and cannot be saved");
     }
     json fields = json::object();
@@ -206,23 +223,68 @@ void AssignIds(const SceneObject& o, SaveContext& ctx) {
 }
 
 // ------------------------------------------------------------------ loading
+constexpr size_t kNoIndex = std::numeric_limits<size_t>::max();
+// Runs of one step longer than this are written once with a count.
+constexpr size_t kPlaceRunShown = 3;
+
+// Where in a file a value sits: a chain of steps up to the document, made
+// into text ("level.json: objects[0].children[2].transform") only when
+// reading fails there, so the places of a deep file cost nothing.
+struct Place {
+  const Place* up = nullptr;
+  std::string_view name;  // "." + name after `up`; verbatim at the top or when `verbatim`
+  size_t index = kNoIndex;
+  bool verbatim = false;
+  bool kept = false;  // lives in the LoadContext, not on the stack
+};
+
+std::string StepText(const Place& p) {
+  std::string s;
+  if (p.up != nullptr && !p.name.empty() && !p.verbatim) s += '.';
+  s += p.name;
+  if (p.index != kNoIndex) s += "[" + std::to_string(p.index) + "]";
+  return s;
+}
+
+// The text of the steps below `stop` (exclusive) down to `p`.
+std::string PlaceText(const Place& p, const Place* stop = nullptr) {
+  std::vector<std::string> steps;
+  for (const Place* q = &p; q != nullptr && q != stop; q = q->up) steps.push_back(StepText(*q));
+  std::string out;
+  for (size_t i = steps.size(); i > 0;) {
+    size_t run = 1;
+    while (run < i && steps[i - 1 - run] == steps[i - 1]) ++run;
+    if (run > kPlaceRunShown) {
+      out += "(" + steps[i - 1] + " x" + std::to_string(run) + ")";
+    } else {
+      for (size_t k = 0; k < run; ++k) out += steps[i - 1];
+    }
+    i -= run;
+  }
+  return out;
+}
+
+[[noreturn]] void Fail(const Place& where, const std::string& what) { Fail(PlaceText(where), what); }
+
 struct PendingRef {
   const FieldType* type;
   void* target;
-  json value;
-  std::string where;
+  const json* value;  // inside the document, which outlives the references
+  const Place* object;
+  std::string tail;  // the place below `object`
 };
 
 struct LoadContext {
   std::string origin;
   std::unordered_map<std::string, std::shared_ptr<SceneObject>> ids;
   std::vector<PendingRef> refs;
+  std::deque<Place> objectPlaces;  // kept for the references' error texts
   const std::unordered_map<uint64_t, std::weak_ptr<EngineObject>>* externals = nullptr;
   // Objects whose rectangle the file gives; the others keep their position.
   std::unordered_set<const SceneObject*> explicitRects;
 };
 
-float ReadFloat(const json& v, const std::string& where) {
+float ReadFloat(const json& v, const Place& where) {
   if (!v.is_number()) Fail(where, "expected a number");
   const double d = v.get<double>();
   if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
@@ -231,17 +293,17 @@ float ReadFloat(const json& v, const std::string& where) {
   return static_cast<float>(d);
 }
 
-std::vector<float> ReadFloats(const json& v, size_t n, const std::string& where) {
+std::vector<float> ReadFloats(const json& v, size_t n, const Place& where) {
   if (!v.is_array() || v.size() != n) Fail(where, "expected an array of " + std::to_string(n) + " numbers");
   std::vector<float> out;
-  for (size_t i = 0; i < n; ++i) out.push_back(ReadFloat(v[i], where + "[" + std::to_string(i) + "]"));
+  for (size_t i = 0; i < n; ++i) out.push_back(ReadFloat(v[i], Place{&where, {}, i}));
   return out;
 }
 
-int64_t ReadInteger(const json& v, int64_t lo, int64_t hi, const std::string& where) {
+int64_t ReadInteger(const json& v, int64_t lo, int64_t hi, const Place& where) {
   if (v.is_number_unsigned()) {
     const uint64_t u = v.get<uint64_t>();
-    if (u > static_cast<uint64_t>(hi)) Fail(where, "integer out of range");
+    if (hi < 0 || u > static_cast<uint64_t>(hi)) Fail(where, "integer out of range");
     return static_cast<int64_t>(u);
   }
   if (v.is_number_integer()) {
@@ -251,14 +313,18 @@ int64_t ReadInteger(const json& v, int64_t lo, int64_t hi, const std::string& wh
   }
   if (v.is_number_float()) {
     const double d = v.get<double>();
-    if (std::floor(d) == d && d >= static_cast<double>(lo) && d <= static_cast<double>(hi)) {
-      return static_cast<int64_t>(d);
-    }
+    if (std::floor(d) != d) Fail(where, "expected an integer");
+    // Compared as doubles first: INT64_MAX itself rounds up to 2^63, which no
+    // int64_t holds.
+    if (!(d >= kInt64LowAsDouble && d < kInt64EndAsDouble)) Fail(where, "integer out of range");
+    const int64_t i = static_cast<int64_t>(d);
+    if (i < lo || i > hi) Fail(where, "integer out of range");
+    return i;
   }
   Fail(where, "expected an integer");
 }
 
-void DecodeValue(const FieldType& t, void* p, const json& v, LoadContext& ctx, const std::string& where) {
+void DecodeValue(const FieldType& t, void* p, const json& v, LoadContext& ctx, const Place& where) {
   switch (t.kind) {
     case FieldKind::Bool:
       if (!v.is_boolean()) Fail(where, "expected true or false");
@@ -348,10 +414,13 @@ void DecodeValue(const FieldType& t, void* p, const json& v, LoadContext& ctx, c
       return;
     case FieldKind::ObjectRef:
     case FieldKind::ComponentRef:
-    case FieldKind::AnyRef:
+    case FieldKind::AnyRef: {
       if (!v.is_null() && !v.is_object()) Fail(where, "expected an object reference or null");
-      ctx.refs.push_back(PendingRef{&t, p, v, where});
+      const Place* kept = &where;
+      while (kept != nullptr && !kept->kept) kept = kept->up;
+      ctx.refs.push_back(PendingRef{&t, p, &v, kept, PlaceText(where, kept)});
       return;
+    }
     case FieldKind::List: {
       if (t.listNullable && v.is_null()) {
         t.listSetAbsent(p);
@@ -360,7 +429,7 @@ void DecodeValue(const FieldType& t, void* p, const json& v, LoadContext& ctx, c
       if (!v.is_array()) Fail(where, t.listNullable ? "expected an array or null" : "expected an array");
       t.listResize(p, v.size());
       for (size_t i = 0; i < v.size(); ++i) {
-        DecodeValue(*t.element, t.listAt(p, i), v[i], ctx, where + "[" + std::to_string(i) + "]");
+        DecodeValue(*t.element, t.listAt(p, i), v[i], ctx, Place{&where, {}, i});
       }
       return;
     }
@@ -371,69 +440,74 @@ void DecodeValue(const FieldType& t, void* p, const json& v, LoadContext& ctx, c
         const auto m = std::find_if(t.members.begin(), t.members.end(),
                                     [&](const RecordMember& rm) { return rm.name == it.key(); });
         if (m == t.members.end()) Fail(where, "no field '" + it.key() + "'");
-        DecodeValue(*m->type, m->access(p), it.value(), ctx, where + "." + it.key());
+        DecodeValue(*m->type, m->access(p), it.value(), ctx, Place{&where, it.key()});
       }
       return;
     }
   }
 }
 
-std::string IdText(const json& v, const std::string& where) {
+std::string IdText(const json& v, const Place& where) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
   Fail(where, "an id is a text or an integer");
 }
 
-std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const std::string& where) {
+// `depth` counts object levels from 1 at the file's top objects.
+std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const Place& where, int depth) {
+  if (depth > kMaxNestingDepth) {
+    Fail(where, "objects are nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+  }
   if (!j.is_object()) Fail(where, "expected an object");
   std::string name = "New Object";
   if (j.contains("name")) {
-    if (!j["name"].is_string()) Fail(where + ".name", "expected a text");
+    if (!j["name"].is_string()) Fail(Place{&where, "name"}, "expected a text");
     name = j["name"].get<std::string>();
   }
   auto o = EngineAccess::CreateDetached(name);
   if (j.contains("id")) {
-    const std::string id = IdText(j["id"], where + ".id");
-    if (!ctx.ids.emplace(id, o).second) Fail(where + ".id", "the id '" + id + "' is used twice");
+    const Place idPlace{&where, "id"};
+    const std::string id = IdText(j["id"], idPlace);
+    if (!ctx.ids.emplace(id, o).second) Fail(idPlace, "the id '" + id + "' is used twice");
   }
   if (j.contains("active")) {
-    if (!j["active"].is_boolean()) Fail(where + ".active", "expected true or false");
+    if (!j["active"].is_boolean()) Fail(Place{&where, "active"}, "expected true or false");
     EngineAccess::SetActiveSelfQuiet(*o, j["active"].get<bool>());
   }
   if (j.contains("tag")) {
-    if (!j["tag"].is_string()) Fail(where + ".tag", "expected a text");
+    if (!j["tag"].is_string()) Fail(Place{&where, "tag"}, "expected a text");
     o->SetTag(j["tag"].get<std::string>());
   }
   if (j.contains("transform")) {
     const json& t = j["transform"];
-    const std::string tw = where + ".transform";
+    const Place tw{&where, "transform"};
     if (!t.is_object()) Fail(tw, "expected an object");
     if (t.contains("position")) {
-      auto f = ReadFloats(t["position"], 3, tw + ".position");
+      auto f = ReadFloats(t["position"], 3, Place{&tw, "position"});
       o->transform().SetLocalPosition({f[0], f[1], f[2]});
     }
     if (t.contains("rotation")) {
-      auto f = ReadFloats(t["rotation"], 4, tw + ".rotation");
+      auto f = ReadFloats(t["rotation"], 4, Place{&tw, "rotation"});
       o->transform().SetLocalRotation({f[0], f[1], f[2], f[3]});
     } else if (t.contains("euler")) {
-      auto f = ReadFloats(t["euler"], 3, tw + ".euler");
+      auto f = ReadFloats(t["euler"], 3, Place{&tw, "euler"});
       o->transform().SetLocalRotation(Quatf::Euler(f[0], f[1], f[2]));
     }
     if (t.contains("scale")) {
-      auto f = ReadFloats(t["scale"], 3, tw + ".scale");
+      auto f = ReadFloats(t["scale"], 3, Place{&tw, "scale"});
       o->transform().SetLocalScale({f[0], f[1], f[2]});
     }
   }
   if (j.contains("rect")) {
     const json& r = j["rect"];
-    const std::string rw = where + ".rect";
+    const Place rw{&where, "rect"};
     if (!r.is_object()) Fail(rw, "expected an object");
     RectTransform& rt = UseRectTransform(*o);
     Vec2f values[] = {rt.anchorMin(), rt.anchorMax(), rt.pivot(), rt.anchoredPosition(), rt.sizeDelta()};
     const char* keys[] = {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta"};
     for (size_t k = 0; k < std::size(keys); ++k) {
       if (!r.contains(keys[k])) continue;
-      auto f = ReadFloats(r[keys[k]], 2, rw + "." + keys[k]);
+      auto f = ReadFloats(r[keys[k]], 2, Place{&rw, keys[k]});
       values[k] = {f[0], f[1]};
     }
     rt.SetLayout(values[0], values[1], values[2], values[3], values[4]);
@@ -441,9 +515,9 @@ std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const 
   }
   if (j.contains("components")) {
     const json& comps = j["components"];
-    if (!comps.is_array()) Fail(where + ".components", "expected an array");
+    if (!comps.is_array()) Fail(Place{&where, "components"}, "expected an array");
     for (size_t i = 0; i < comps.size(); ++i) {
-      const std::string cw = where + ".components[" + std::to_string(i) + "]";
+      const Place cw{&where, "components", i};
       const json& cj = comps[i];
       if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
         Fail(cw, "expected {\"type\": registered class name, ...}");
@@ -454,17 +528,17 @@ std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const 
       if (!info->create) Fail(cw, "component class '" + type + "' cannot be made from a file");
       auto c = info->create();
       if (cj.contains("enabled")) {
-        if (!cj["enabled"].is_boolean()) Fail(cw + ".enabled", "expected true or false");
+        if (!cj["enabled"].is_boolean()) Fail(Place{&cw, "enabled"}, "expected true or false");
         EngineAccess::SetEnabledQuiet(*c, cj["enabled"].get<bool>());
       }
       if (cj.contains("fields")) {
         const json& fields = cj["fields"];
-        if (!fields.is_object()) Fail(cw + ".fields", "expected an object");
+        if (!fields.is_object()) Fail(Place{&cw, "fields"}, "expected an object");
         for (auto it = fields.begin(); it != fields.end(); ++it) {
           const FieldInfo* f = info->FindField(it.key());
-          const std::string fw = cw + "." + it.key();
+          const Place fw{&cw, it.key()};
           if (f == nullptr) {
-            Log::Warning(ctx.origin + ": " + fw + ": '" + type + "' has no field '" + it.key() + "'; ignored");
+            Log::Warning(PlaceText(fw) + ": '" + type + "' has no field '" + it.key() + "'; ignored");
             continue;
           }
           DecodeValue(*f->type, f->access(*c), it.value(), ctx, fw);
@@ -478,10 +552,13 @@ std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const 
   }
   if (j.contains("children")) {
     const json& children = j["children"];
-    if (!children.is_array()) Fail(where + ".children", "expected an array");
+    if (!children.is_array()) Fail(Place{&where, "children"}, "expected an array");
     for (size_t i = 0; i < children.size(); ++i) {
-      auto child = BuildObject(children[i], ctx, where + ".children[" + std::to_string(i) + "]");
-      EngineAccess::Attach(child, nullptr, &o->transform());
+      const Place& childPlace = ctx.objectPlaces.emplace_back(Place{&where, "children", i, false, true});
+      auto child = BuildObject(children[i], ctx, childPlace, depth + 1);
+      // The whole tree is detached until it is complete; it is placed, made
+      // active and woken once, at the end, so linking costs no subtree walk.
+      EngineAccess::Link(child, *o);
     }
   }
   return o;
@@ -489,52 +566,60 @@ std::shared_ptr<SceneObject> BuildObject(const json& j, LoadContext& ctx, const 
 
 void ResolveRefs(LoadContext& ctx) {
   for (auto& r : ctx.refs) {
-    if (r.value.is_null()) {
+    const json& value = *r.value;
+    if (value.is_null()) {
       r.type->refSet(r.target, nullptr);
       continue;
     }
+    const Place where{r.object, r.tail, kNoIndex, true};
     std::shared_ptr<EngineObject> target;
-    if (r.value.contains("external")) {
-      const std::string id = IdText(r.value["external"], r.where);
+    if (value.contains("external")) {
+      const std::string id = IdText(value["external"], where);
       if (ctx.externals != nullptr) {
-        auto it = ctx.externals->find(std::stoull(id));
-        if (it != ctx.externals->end()) target = it->second.lock();
+        uint64_t key = 0;
+        const auto [end, err] = std::from_chars(id.data(), id.data() + id.size(), key);
+        if (err == std::errc() && end == id.data() + id.size()) {
+          auto it = ctx.externals->find(key);
+          if (it != ctx.externals->end()) target = it->second.lock();
+        }
       }
-      if (!target) Fail(r.where, "the referenced object no longer exists");
-      if (!r.type->refSet(r.target, target)) Fail(r.where, "the referenced object has the wrong class");
+      if (!target) Fail(where, "the referenced object no longer exists");
+      if (!r.type->refSet(r.target, target)) Fail(where, "the referenced object has the wrong class");
       continue;
     }
-    if (!r.value.contains("object")) Fail(r.where, "expected {\"object\": id, ...}");
-    const std::string id = IdText(r.value["object"], r.where + ".object");
+    if (!value.contains("object")) Fail(where, "expected {\"object\": id, ...}");
+    const std::string id = IdText(value["object"], Place{&where, "object"});
     auto it = ctx.ids.find(id);
-    if (it == ctx.ids.end()) Fail(r.where, "no object has the id '" + id + "'");
+    if (it == ctx.ids.end()) Fail(where, "no object has the id '" + id + "'");
     const bool toObject =
         r.type->kind == FieldKind::ObjectRef ||
-        (r.type->kind == FieldKind::AnyRef && !r.value.contains("index") && !r.value.contains("component"));
+        (r.type->kind == FieldKind::AnyRef && !value.contains("index") && !value.contains("component"));
     if (toObject) {
       target = it->second;
     } else {
       const auto& comps = it->second->components();
-      if (r.value.contains("index")) {
-        const int64_t index = ReadInteger(r.value["index"], 0, std::numeric_limits<int32_t>::max(), r.where + ".index");
-        if (index >= static_cast<int64_t>(comps.size())) Fail(r.where, "no component at that index");
+      if (value.contains("index")) {
+        const int64_t index =
+            ReadInteger(value["index"], 0, std::numeric_limits<int32_t>::max(), Place{&where, "index"});
+        if (index >= static_cast<int64_t>(comps.size())) Fail(where, "no component at that index");
         target = comps[static_cast<size_t>(index)];
-      } else if (r.value.contains("component") && r.value["component"].is_string()) {
-        const auto* info = ComponentRegistry::Instance().Find(r.value["component"].get<std::string>());
+      } else if (value.contains("component") && value["component"].is_string()) {
+        const auto* info = ComponentRegistry::Instance().Find(value["component"].get<std::string>());
         for (const auto& c : comps) {
-          if (info != nullptr && std::type_index(typeid(*c)) == info->type) {
+          const SceneComponent& component = *c;
+          if (info != nullptr && std::type_index(typeid(component)) == info->type) {
             target = c;
             break;
           }
         }
-        if (!target) Fail(r.where, "the object has no such component");
+        if (!target) Fail(where, "the object has no such component");
       } else {
-        Fail(r.where, "a component reference names its \"index\" or \"component\"");
+        Fail(where, "a component reference names its \"index\" or \"component\"");
       }
     }
     if (!r.type->refSet(r.target, target)) {
-      Fail(r.where, "the referenced " + std::string(r.type->kind == FieldKind::ObjectRef ? "object" : "component") +
-                        " has the wrong class");
+      Fail(where, "the referenced " + std::string(r.type->kind == FieldKind::ObjectRef ? "object" : "component") +
+                      " has the wrong class");
     }
   }
 }
@@ -543,7 +628,8 @@ json ParseDocument(std::string_view text, std::string_view origin, const char* f
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Not only syntax: a number beyond a double's range is out_of_range.
     throw SceneFileError(std::string(origin) + ": not valid JSON: " + e.what());
   }
   const std::string o(origin);
@@ -574,8 +660,10 @@ std::vector<std::shared_ptr<SceneObject>> BuildScene(const json& doc, LoadContex
   std::vector<std::shared_ptr<SceneObject>> roots;
   if (!doc.contains("objects") || !doc["objects"].is_array()) Fail(ctx.origin, "\"objects\" must be an array");
   const json& objects = doc["objects"];
+  const std::string top = ctx.origin + ": objects";
   for (size_t i = 0; i < objects.size(); ++i) {
-    roots.push_back(BuildObject(objects[i], ctx, ctx.origin + ": objects[" + std::to_string(i) + "]"));
+    const Place& place = ctx.objectPlaces.emplace_back(Place{nullptr, top, i, false, true});
+    roots.push_back(BuildObject(objects[i], ctx, place, 1));
   }
   for (const auto& root : roots) SettleRects(*root, ctx);
   ResolveRefs(ctx);
@@ -584,7 +672,9 @@ std::vector<std::shared_ptr<SceneObject>> BuildScene(const json& doc, LoadContex
 
 std::shared_ptr<SceneObject> BuildTemplate(const json& doc, LoadContext& ctx) {
   if (!doc.contains("object")) Fail(ctx.origin, "\"object\" is missing");
-  auto root = BuildObject(doc["object"], ctx, ctx.origin + ": object");
+  const std::string top = ctx.origin + ": object";
+  const Place& place = ctx.objectPlaces.emplace_back(Place{nullptr, top, kNoIndex, false, true});
+  auto root = BuildObject(doc["object"], ctx, place, 1);
   SettleRects(*root, ctx);
   ResolveRefs(ctx);
   return root;
@@ -622,7 +712,7 @@ std::string SaveText(const Scene& scene) {
   json objects = json::array();
   for (const auto& r : scene.GetRootObjects()) objects.push_back(EncodeObject(*r, ctx));
   json doc = {{"format", kSceneFormat}, {"version", kVersion}, {"name", scene.name()}, {"objects", std::move(objects)}};
-  return doc.dump(2) + "\n";
+  return DumpText(doc, "scene '" + scene.name() + "'");
 }
 
 void SaveFile(const Scene& scene, const std::filesystem::path& file) { WriteFileAtomically(file, SaveText(scene)); }
@@ -648,7 +738,7 @@ std::shared_ptr<SceneObject> InstantiateFile(const std::filesystem::path& file, 
 
 std::string SaveTemplateText(const SceneObject& root) {
   SaveContext ctx;
-  return TemplateDocument(root, ctx).dump(2) + "\n";
+  return DumpText(TemplateDocument(root, ctx), "template '" + root.Name() + "'");
 }
 
 void SaveTemplateFile(const SceneObject& root, const std::filesystem::path& file) {
@@ -695,7 +785,11 @@ std::string ComponentRegistry::ReadFields(SceneComponent& component) const {
     }
     fields[f.name] = EncodeValue(*f.type, f.access(component), ctx, info->name + "." + f.name);
   }
-  return fields.dump();
+  try {
+    return fields.dump();
+  } catch (const json::exception& e) {
+    throw SceneFileError("ReadFields: " + info->name + ": " + e.what());
+  }
 }
 
 void ComponentRegistry::WriteFields(SceneComponent& component, std::string_view text) const {
@@ -704,7 +798,7 @@ void ComponentRegistry::WriteFields(SceneComponent& component, std::string_view 
   json fields;
   try {
     fields = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     throw SceneFileError(std::string("WriteFields: not valid JSON: ") + e.what());
   }
   if (!fields.is_object()) throw SceneFileError("WriteFields: expected a JSON object");
@@ -713,17 +807,18 @@ void ComponentRegistry::WriteFields(SceneComponent& component, std::string_view 
   if (!scratch) throw std::invalid_argument("WriteFields: '" + info->name + "' cannot be made");
   LoadContext ctx;
   ctx.origin = "WriteFields";
+  const Place top{nullptr, info->name};
   for (auto it = fields.begin(); it != fields.end(); ++it) {
     const FieldInfo* f = info->FindField(it.key());
     if (f == nullptr) throw SceneFileError("WriteFields: '" + info->name + "' has no field '" + it.key() + "'");
     if (HoldsReferences(*f->type)) continue;
-    DecodeValue(*f->type, f->access(*scratch), it.value(), ctx, info->name + "." + it.key());
+    DecodeValue(*f->type, f->access(*scratch), it.value(), ctx, Place{&top, it.key()});
   }
   ctx.refs.clear();
   for (auto it = fields.begin(); it != fields.end(); ++it) {
     const FieldInfo* f = info->FindField(it.key());
     if (HoldsReferences(*f->type)) continue;
-    DecodeValue(*f->type, f->access(component), it.value(), ctx, info->name + "." + it.key());
+    DecodeValue(*f->type, f->access(component), it.value(), ctx, Place{&top, it.key()});
   }
 }
 

@@ -33,7 +33,9 @@ class SceneFileError : public std::runtime_error {
 // vectors/quaternions/rectangles/colours as number arrays, {"asset": path},
 // {"object": id} for objects, {"object": id, "component": type, "index": n}
 // for components, null for no reference, arrays for lists. Everything is
-// checked before anything is added: a bad file adds nothing.
+// checked before anything is added: a bad file adds nothing. Objects nest at
+// most kMaxNestingDepth levels (platform/core/json_limits.h), the top objects
+// being the first level; deeper files are refused.
 namespace SceneFile {
 // Adds the file's objects as roots of `scene`; they wake if the scene is
 // loaded.

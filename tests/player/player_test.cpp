@@ -155,6 +155,7 @@ TEST_F(Player, ProjectFile) {
 
   const std::pair<const char*, const char*> bad[] = {
       {"{", "not valid JSON"},
+      {R"({"scenes": [], "x": 1e999})", "not valid JSON"},  // beyond a double: not a syntax error
       {R"({"scenes": []})", "at least one scene"},
       {R"({"scenes": ["scenes/Missing.json"]})", "no scene file"},
       {R"({"scenes": [{"name": "A", "file": "scenes/Second.json"}, {"name": "A", "file": "scenes/Second.json"}]})",

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/assets/codec.h"
+#include "platform/core/json_limits.h"
 #include "support/test_server.h"
 
 namespace {
@@ -515,6 +516,43 @@ TEST_F(AssetsTest, BadPayloadsMakeNoAsset) {
     std::string error;
     EXPECT_EQ(engine::AssetImport::CreateAsset(kind, "Assets/bad", Bytes(text), &error), nullptr) << text;
     EXPECT_THAT(error, HasSubstr("Assets/bad")) << text;
+  }
+}
+
+TEST_F(AssetsTest, DocumentsNestedTooDeepOrWithNumbersBeyondFloatAreRefused) {
+  // A data asset whose data is `levels` arrays deep: with its own object the
+  // document nests levels + 1 deep. Copying or writing out 100,000 levels
+  // overflowed the stack.
+  auto deep = [](int levels) {
+    return R"({"type":"Deep","data":)" + std::string(static_cast<size_t>(levels), '[') +
+           std::string(static_cast<size_t>(levels), ']') + "}";
+  };
+  struct Row {
+    AssetKind kind;
+    std::string text;
+    const char* error;  // nullptr: accepted
+  };
+  const Row rows[] = {
+      {AssetKind::DataAsset, deep(engine::kMaxNestingDepth - 1), nullptr},
+      {AssetKind::DataAsset, deep(engine::kMaxNestingDepth), "nested deeper than 1000 levels"},
+      {AssetKind::DataAsset, deep(100000), "nested deeper than 1000 levels"},
+      {AssetKind::Material, R"({"floats":{"_X":)" + std::string(2000, '[') + std::string(2000, ']') + "}}",
+       "nested deeper than 1000 levels"},
+      {AssetKind::Material, R"({"floats":{"_X":1e300}})", "material float is out of range"},
+      {AssetKind::Material, R"({"floats":{"_X":-3.5e38}})", "material float is out of range"},
+      {AssetKind::Material, R"({"floats":{"_X":3.4e38}})", nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text.substr(0, 40));
+    std::string error;
+    auto a = engine::AssetImport::CreateAsset(r.kind, "Assets/deep", Bytes(r.text), &error);
+    if (r.error == nullptr) {
+      EXPECT_NE(a, nullptr) << error;
+    } else {
+      EXPECT_EQ(a, nullptr);
+      EXPECT_THAT(error, HasSubstr("Assets/deep"));
+      EXPECT_THAT(error, HasSubstr(r.error));
+    }
   }
 }
 

@@ -75,16 +75,44 @@ TEST_F(App, UnsavedChangesAreWrittenWhenTheApplicationQuits) {
 }
 
 TEST_F(App, CorruptPreferencesAreKeptAsideNotLost) {
-  { std::ofstream(dir_ / "playerprefs.json") << "{ not json"; }
-  LogCapture log;
+  // Nested too deep to be copied and written out again safely.
+  const std::string deep = R"({"values": {"x": )" + std::string(5000, '[') + std::string(5000, ']') + "}}";
+  for (const std::string& text : {std::string("{ not json"), deep}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    fs::remove(dir_ / "playerprefs.json.corrupt");
+    { std::ofstream(dir_ / "playerprefs.json") << text; }
+    LogCapture log;
+    Start();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "not valid"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("x"));
+    EXPECT_TRUE(fs::exists(dir_ / "playerprefs.json.corrupt"));
+    EXPECT_EQ(ReadFileText(dir_ / "playerprefs.json.corrupt"), text);
+    PlayerPrefs::SetString("x", "1");
+    PlayerPrefs::Save();
+    EXPECT_EQ(ReadFileText(dir_ / "playerprefs.json.corrupt"), text);
+    Engine::Reset();
+  }
+}
+
+TEST_F(App, NumbersBeyondTheirTypeReadAsAbsent) {
+  {
+    std::ofstream(dir_ / "playerprefs.json") << R"({"format": "vesko-prefs", "version": 1, "values": {
+        "huge": 1e300, "wide": 3000000000, "low": -3000000000, "top": 18446744073709551615,
+        "edge": 2147483647, "f": 0.5}})";
+  }
   Start();
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "not valid"));
-  EXPECT_FALSE(PlayerPrefs::HasKey("x"));
-  EXPECT_TRUE(fs::exists(dir_ / "playerprefs.json.corrupt"));
-  EXPECT_EQ(ReadFileText(dir_ / "playerprefs.json.corrupt"), "{ not json");
-  PlayerPrefs::SetString("x", "1");
-  PlayerPrefs::Save();
-  EXPECT_EQ(ReadFileText(dir_ / "playerprefs.json.corrupt"), "{ not json");
+  struct Case {
+    const char* key;
+    int asInt;
+    float asFloat;
+  };
+  const Case cases[] = {{"huge", -1, -1.0f}, {"wide", -1, -1.0f},         {"low", -1, -1.0f},
+                        {"top", -1, -1.0f},  {"edge", 2147483647, -1.0f}, {"f", -1, 0.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(PlayerPrefs::GetInt(c.key, -1), c.asInt);
+    EXPECT_EQ(PlayerPrefs::GetFloat(c.key, -1.0f), c.asFloat);
+  }
 }
 
 TEST_F(App, SaveFailureIsReportedAndNothingIsLost) {

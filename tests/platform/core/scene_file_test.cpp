@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "core_test_support.h"
+#include "platform/core/json_limits.h"
 
 using namespace engine;
 using namespace vesko::test;
@@ -224,6 +225,17 @@ TEST_F(SceneFiles, BadFilesAddNothingAndSayWhere) {
        "used twice"},
       {R"({"format": "vesko-scene", "version": 1, "objects": [{"id": "1", "components": [{"type": "Test.Waker"}, {"type": "Test.Holder", "fields": {"peer": {"object": "1", "index": 0}}}]}]})",
        "wrong class"},
+      // 2^63 as a double: one past the largest int64, whatever INT64_MAX rounds to.
+      {R"({"format": "vesko-scene", "version": 1, "objects": [{"components": [{"type": "Test.Holder", "fields": {"big": 9223372036854775808.0}}]}]})",
+       "objects[0].components[0].big: integer out of range"},
+      {R"({"format": "vesko-scene", "version": 1, "objects": [{"components": [{"type": "Test.Holder", "fields": {"mode": 9223372036854775808.0}}]}]})",
+       "objects[0].components[0].mode: integer out of range"},
+      {R"({"format": "vesko-scene", "version": 1, "objects": [{"components": [{"type": "Test.Holder", "fields": {"count": -1e300}}]}]})",
+       "integer out of range"},
+      {R"({"format": "vesko-scene", "version": 1, "objects": [{"components": [{"type": "Test.Holder", "fields": {"d": 1e999}}]}]})",
+       "not valid JSON"},
+      {R"({"format": "vesko-scene", "version": 1, "objects": [{"children": [{"children": [{"components": [{"type": "Test.Holder", "fields": {"peer": {"object": "x"}}}]}]}]}]})",
+       "objects[0].children[0].children[0].components[0].peer: no object has the id 'x'"},
   };
   Scene& s = SceneManager::GetActiveScene();
   for (const auto& c : cases) {
@@ -243,6 +255,55 @@ TEST_F(SceneFiles, BadFilesAddNothingAndSayWhere) {
       R"({"format": "vesko-scene", "version": 1, "objects": [{"components": [{"type": "Test.Holder", "fields": {"renamed": 1}}]}]})");
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "no field 'renamed'"));
   EXPECT_EQ(s.rootCount(), 1);
+}
+
+// A chain of `depth` objects, each the only child of the one before.
+std::string NestedFile(const char* format, int depth) {
+  std::string text = std::string(R"({"format": ")") + format + R"(", "version": 1, )";
+  text += std::string_view(format) == "vesko-scene" ? R"("objects": [)" : R"("object": )";
+  for (int i = 0; i < depth; ++i) {
+    text += R"({"name": "n)" + std::to_string(i) + R"(", "children": [)";
+  }
+  for (int i = 0; i < depth; ++i) text += "]}";
+  text += std::string_view(format) == "vesko-scene" ? "]}" : "}";
+  return text;
+}
+
+TEST_F(SceneFiles, NestingIsBoundedAndRefusedWithItsPlace) {
+  struct Case {
+    int depth;
+    bool accepted;
+  };
+  // 16,000 levels overflowed the stack when every level recursed unchecked.
+  const Case cases[] = {{kMaxNestingDepth, true}, {kMaxNestingDepth + 1, false}, {16000, false}};
+  Scene& s = SceneManager::GetActiveScene();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    for (const char* format : {"vesko-scene", "vesko-template"}) {
+      const std::string text = NestedFile(format, c.depth);
+      try {
+        std::shared_ptr<SceneObject> root;
+        if (std::string_view(format) == "vesko-scene") {
+          SceneFile::LoadText(s, text, "deep.json");
+          root = s.GetRootObjects().at(0);
+        } else {
+          root = SceneFile::InstantiateText(text, nullptr, "deep.json");
+        }
+        EXPECT_TRUE(c.accepted);
+        int levels = 1;
+        for (Transform* t = &root->transform(); t->childCount() > 0; t = t->GetChild(0)) ++levels;
+        EXPECT_EQ(levels, c.depth);
+        Destroy(root);
+        Frames(1);
+      } catch (const SceneFileError& e) {
+        EXPECT_FALSE(c.accepted) << e.what();
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("deep.json: object"));
+        // The place is named, its long run of steps folded.
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("(.children[0] x1000): objects are nested deeper than 1000 levels"));
+      }
+      EXPECT_EQ(s.rootCount(), 0);
+    }
+  }
 }
 
 TEST_F(SceneFiles, TemplatesAndInstantiate) {
@@ -297,6 +358,7 @@ TEST_F(SceneFiles, FilesOnDiskAndFieldText) {
   reg.WriteFields(*fresh, reg.ReadFields(*h));
   EXPECT_TRUE(fresh->SameFields(*h));
   EXPECT_THROW(reg.WriteFields(*fresh, R"({"count": "x", "text": "changed"})"), SceneFileError);
+  EXPECT_THROW(reg.WriteFields(*fresh, R"({"d": 1e999, "text": "changed"})"), SceneFileError);
   EXPECT_NE(fresh->text(), "changed");  // a bad value changes nothing
   EXPECT_FALSE(reg.Register<Holder>("Test.Holder", {}));
   EXPECT_NE(reg.Create("Test.Holder"), nullptr);
