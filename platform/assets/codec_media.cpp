@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+// After jpeglib.h: the message codes, for telling damage from harmless notes.
+#include <jerror.h>
 
 #include <cmath>
 #include <csetjmp>
@@ -19,6 +21,14 @@ namespace {
 
 constexpr uint32_t kMaxSide = 16384;
 constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
+// libjpeg's own working memory. A progressive image keeps all its
+// coefficients while its scans arrive, 2 bytes a pixel for each
+// full-resolution component: this admits the largest image allowed above in
+// the usual 4:2:0 sampling, and refuses a forged header that would claim more.
+constexpr long kMaxJpegWorkingBytes = 256l * 1024 * 1024;
+// Encoders write about ten scans; thousands of tiny ones make decoding take
+// minutes, each scan passing over the whole image.
+constexpr int kMaxJpegScans = 500;
 
 bool Fail(std::string* error, std::string why) {
   if (error) *error = std::move(why);
@@ -69,10 +79,53 @@ struct JpegError {
 
 extern "C" void JpegErrorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->message);
+  if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
+    // The working memory ran out: the library would spill to files.
+    std::snprintf(err->message, sizeof err->message, "the image needs more than %ld MiB to decode",
+                  kMaxJpegWorkingBytes / (1024 * 1024));
+  } else {
+    (*cinfo->err->format_message)(cinfo, err->message);
+  }
   std::longjmp(err->jump, 1);
 }
-extern "C" void JpegEmitMessage(j_common_ptr, int) {}
+
+// libjpeg only warns where the data is damaged, fills in what is missing and
+// carries on; a damaged image must fail as a truncated PNG does. Notes that do
+// not touch the pixels stay harmless.
+bool IsDamage(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Level -1 is a warning; higher levels are trace notes.
+constexpr int kJpegWarningLevel = -1;
+
+extern "C" void JpegEmitMessage(j_common_ptr cinfo, int level) {
+  if (level == kJpegWarningLevel && IsDamage(cinfo->err->msg_code)) JpegErrorExit(cinfo);
+}
+
+struct JpegProgress {
+  jpeg_progress_mgr pub;
+};
+
+extern "C" void JpegProgressCheck(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxJpegScans) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+    std::longjmp(err->jump, 1);
+  }
+}
 
 // Zeroed state whose library errors land in JpegErrorExit; the caller sets
 // the jump target itself, as setjmp must run in the frame it returns to.
@@ -88,13 +141,18 @@ void PrepareJpeg(Info& cinfo, JpegError& jerr) {
 bool DecodeJpegInto(std::span<const uint8_t> bytes, Image* out, std::string* error) {
   jpeg_decompress_struct cinfo;
   JpegError jerr;
+  JpegProgress progress;
   PrepareJpeg(cinfo, jerr);
+  std::memset(&progress, 0, sizeof progress);
+  progress.pub.progress_monitor = JpegProgressCheck;
   if (setjmp(jerr.jump)) {
     jpeg_destroy_decompress(&cinfo);
     out->rgba.clear();
     return Fail(error, std::string("JPEG: ") + jerr.message);
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxJpegWorkingBytes;
+  cinfo.progress = &progress.pub;
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxSide ||
