@@ -124,6 +124,7 @@ void LoadPrefs() {
   p.dirty = false;
   p.file = Settings().persistentDataPath.empty() ? fs::path() : Settings().persistentDataPath / kPrefsFile;
   if (p.file.empty()) return;
+  RemoveStaleTemporaries(p.file);
   std::error_code ec;
   if (!fs::exists(p.file, ec)) return;
   std::string text;

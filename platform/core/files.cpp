@@ -1,7 +1,10 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -78,6 +81,46 @@ void WriteFileAtomically(const fs::path& file, std::string_view content, Missing
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+namespace {
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool ProcessRunning(pid_t pid) {
+  // EPERM: it runs, as somebody else.
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+}  // namespace
+
+size_t RemoveStaleTemporaries(const fs::path& file) {
+  const std::string prefix = file.filename().string() + ".tmp";
+  std::error_code ec;
+  fs::directory_iterator it(file.parent_path().empty() ? fs::path(".") : file.parent_path(), ec);
+  if (ec) return 0;
+  std::vector<fs::path> stale;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || !AllDigits(rest.substr(0, dot)) || !AllDigits(rest.substr(dot + 1))) {
+      continue;
+    }
+    const std::string_view pidText = rest.substr(dot + 1);
+    pid_t pid = 0;
+    const auto [end, err] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+    if (err != std::errc() || end != pidText.data() + pidText.size() || pid <= 0) continue;
+    if (pid == ::getpid() || ProcessRunning(pid)) continue;
+    stale.push_back(it->path());
+  }
+  size_t removed = 0;
+  for (const auto& p : stale) {
+    if (fs::remove(p, ec)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Whole-file reads and atomic writes.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,5 +17,11 @@ std::string ReadFileText(const std::filesystem::path& file);
 enum class MissingFolder { Create, Fail };
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view content,
                          MissingFolder missing = MissingFolder::Create);
+// Removes the temporary files that WriteFileAtomically left beside `file` when
+// its writer died before the rename ("<name>.tmp<digits>.<pid>" whose process
+// is not running); files of writers still running are left alone, since
+// several may write at once. Failures to remove are ignored. Returns how many
+// were removed.
+size_t RemoveStaleTemporaries(const std::filesystem::path& file);
 
 }  // namespace engine

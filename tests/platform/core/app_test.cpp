@@ -1,6 +1,7 @@
 // Stored preferences, application facts, time and input.
 #include <gmock/gmock.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -113,6 +114,23 @@ TEST_F(App, NumbersBeyondTheirTypeReadAsAbsent) {
     EXPECT_EQ(PlayerPrefs::GetInt(c.key, -1), c.asInt);
     EXPECT_EQ(PlayerPrefs::GetFloat(c.key, -1.0f), c.asFloat);
   }
+}
+
+TEST_F(App, TemporariesOfDeadWritersAreRemovedAtLoad) {
+  // A process that has ended: its pid names a writer that died mid-save.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), alive = std::to_string(::getpid());
+  const std::vector<std::pair<std::string, bool>> files = {
+      {"playerprefs.json.tmp123." + dead, false}, {"playerprefs.json.tmp7." + dead, false},
+      {"playerprefs.json.tmp123." + alive, true},  // a writer still running
+      {"playerprefs.json.tmpx." + dead, true},    {"playerprefs.json.corrupt", true},
+      {"other.json.tmp1." + dead, true}};
+  for (const auto& [name, kept] : files) std::ofstream(dir_ / name) << "partial";
+  Start();
+  for (const auto& [name, kept] : files) EXPECT_EQ(fs::exists(dir_ / name), kept) << name;
 }
 
 TEST_F(App, SaveFailureIsReportedAndNothingIsLost) {
