@@ -713,6 +713,9 @@ class AssetBundleCreateRequest : public AsyncOperation {
   // The bundle, or null when the load failed (see error()).
   const std::shared_ptr<AssetBundle>& assetBundle() const { return bundle_; }
   const std::string& error() const { return error_; }
+  // The load failed because the bytes were refused (not a sound bundle, or of
+  // another content CRC), not because the stream could not be read.
+  bool refused() const { return refused_; }
 
   // Internal.
   AssetBundleCreateRequest(std::shared_ptr<ReadableStream> stream, uint32_t crc, uint32_t bufferSize);
@@ -728,6 +731,7 @@ class AssetBundleCreateRequest : public AsyncOperation {
   bool done_ = false;
   std::shared_ptr<AssetBundle> bundle_;
   std::string error_;
+  bool refused_ = false;
 };
 
 // Parses a bundle already in memory; null and *error on failure.

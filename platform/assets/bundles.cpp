@@ -278,8 +278,9 @@ float AssetBundleCreateRequest::Progress() const {
 
 bool AssetBundleCreateRequest::Step(size_t budget) {
   if (done_) return true;
-  auto finish = [&](std::string err) {
+  auto finish = [&](std::string err, bool refused) {
     error_ = std::move(err);
+    refused_ = refused;
     if (!error_.empty()) Log::Error("AssetBundle.LoadFromStreamAsync: " + error_);
     done_ = true;
     stream_.reset();
@@ -293,14 +294,14 @@ bool AssetBundleCreateRequest::Step(size_t budget) {
       if (n == 0) {
         std::string error;
         bundle_ = OpenBundleBytes(std::move(bytes_), crc_, &error);
-        return finish(bundle_ ? std::string() : error);
+        return finish(bundle_ ? std::string() : error, !bundle_);
       }
       used += n;
-      if (!LooksLikeBundleStart(bytes_)) return finish("not an asset bundle");
-      if (bytes_.size() > kMaxBundleBytes) return finish("stream is larger than any bundle");
+      if (!LooksLikeBundleStart(bytes_)) return finish("not an asset bundle", true);
+      if (bytes_.size() > kMaxBundleBytes) return finish("stream is larger than any bundle", true);
     }
   } catch (const std::exception& e) {
-    return finish(std::string("read failed: ") + e.what());
+    return finish(std::string("read failed: ") + e.what(), false);
   }
   return false;
 }

@@ -94,26 +94,23 @@ bool ProcessRunning(pid_t pid) {
 }
 }  // namespace
 
-size_t RemoveStaleTemporaries(const fs::path& file) {
-  const std::string prefix = file.filename().string() + ".tmp";
+long ProcessIdOf(std::string_view text) {
+  if (!AllDigits(text)) return 0;
+  pid_t pid = 0;
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), pid);
+  if (err != std::errc() || end != text.data() + text.size() || pid <= 0) return 0;
+  return pid;
+}
+
+size_t RemoveFilesOfDeadWriters(const fs::path& folder, const WriterOfName& writerOf) {
   std::error_code ec;
-  fs::directory_iterator it(file.parent_path().empty() ? fs::path(".") : file.parent_path(), ec);
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
   if (ec) return 0;
   std::vector<fs::path> stale;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string_view rest = std::string_view(name).substr(prefix.size());
-    const size_t dot = rest.find('.');
-    if (dot == std::string_view::npos || !AllDigits(rest.substr(0, dot)) || !AllDigits(rest.substr(dot + 1))) {
-      continue;
-    }
-    const std::string_view pidText = rest.substr(dot + 1);
-    pid_t pid = 0;
-    const auto [end, err] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
-    if (err != std::errc() || end != pidText.data() + pidText.size() || pid <= 0) continue;
-    if (pid == ::getpid() || ProcessRunning(pid)) continue;
+    const long pid = writerOf(it->path().filename().string());
+    if (pid <= 0 || pid == ::getpid() || ProcessRunning(static_cast<pid_t>(pid))) continue;
     stale.push_back(it->path());
   }
   size_t removed = 0;
@@ -121,6 +118,17 @@ size_t RemoveStaleTemporaries(const fs::path& file) {
     if (fs::remove(p, ec)) ++removed;
   }
   return removed;
+}
+
+size_t RemoveStaleTemporaries(const fs::path& file) {
+  const std::string prefix = file.filename().string() + ".tmp";
+  return RemoveFilesOfDeadWriters(file.parent_path(), [&prefix](std::string_view name) -> long {
+    if (name.substr(0, prefix.size()) != prefix) return 0;
+    const std::string_view rest = name.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || !AllDigits(rest.substr(0, dot))) return 0;
+    return ProcessIdOf(rest.substr(dot + 1));
+  });
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,16 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
 // several may write at once. Failures to remove are ignored. Returns how many
 // were removed.
 size_t RemoveStaleTemporaries(const std::filesystem::path& file);
+
+// The process id a temporary file's name carries, or 0 when the name is not
+// one of the temporaries looked for.
+using WriterOfName = std::function<long(std::string_view fileName)>;
+// Removes the files directly in `folder` whose writer (by `writerOf`) is
+// neither this process nor any other that still runs. Failures to remove are
+// ignored. Returns how many were removed.
+size_t RemoveFilesOfDeadWriters(const std::filesystem::path& folder, const WriterOfName& writerOf);
+// The process id in `text` when it is all digits and names a possible process,
+// else 0.
+long ProcessIdOf(std::string_view text);
 
 }  // namespace engine

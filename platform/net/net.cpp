@@ -64,6 +64,9 @@ constexpr std::string_view kReservedHeaders[] = {
     "content-length", "transfer-encoding", "connection", "expect", "upgrade", "te", "trailer", "keep-alive"};
 
 constexpr const char* kUserAgent = "Vesko-Engine/1.0";
+// Downloads to files write "<name>.part-<pid>-XXXXXX" first (mkstemp's six).
+constexpr const char* kPartialMarker = ".part-";
+constexpr size_t kPartialSuffixLength = 6;
 
 struct CurlGlobal {
   CurlGlobal() {
@@ -489,7 +492,8 @@ void HttpClient::Impl::Start(const StatePtr& s) {
   }
 
   if (!s->downloadPath.empty() && s->file == nullptr) {
-    std::string pattern = s->downloadPath.string() + ".part-XXXXXX";
+    // The writer's pid in the name: a file of a killed process is known stale.
+    std::string pattern = s->downloadPath.string() + kPartialMarker + std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     int fd = mkstemp(buf.data());
@@ -802,6 +806,17 @@ void HttpRequest::SetCertificateCheck(CertificateCheckHook hook) {
 void HttpRequest::SetHttpsOnly(bool httpsOnly) {
   CheckConfigurable();
   s_->httpsOnly = httpsOnly;
+}
+
+size_t RemoveStaleDownloads(const std::filesystem::path& folder) {
+  return RemoveFilesOfDeadWriters(folder, [](std::string_view name) -> long {
+    const size_t at = name.rfind(kPartialMarker);
+    if (at == std::string_view::npos) return 0;
+    const std::string_view rest = name.substr(at + std::string_view(kPartialMarker).size());
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || rest.size() - dash - 1 != kPartialSuffixLength) return 0;
+    return ProcessIdOf(rest.substr(0, dash));
+  });
 }
 
 void HttpRequest::SetDownloadToFile(std::filesystem::path path, DownloadValidator validator) {

@@ -101,10 +101,12 @@ class HttpRequest final : public HttpRequestBase {
   // then https with standard validation (a refused address or redirect ends
   // the request with a ConnectionError).
   void SetHttpsOnly(bool httpsOnly);
-  // Streams the body into a temporary file beside `path`; the file is renamed
-  // to `path` only when the request succeeds (and `validator`, if given,
-  // accepts it). On any failure the temporary file is removed and `path` is
-  // left as it was. The body is then not kept in memory (text() is empty).
+  // Streams the body into a temporary file beside `path`
+  // ("<name>.part-<pid>-<6 characters>"); the file is renamed to `path` only
+  // when the request succeeds (and `validator`, if given, accepts it). On any
+  // failure the temporary file is removed and `path` is left as it was; one
+  // left by a killed process is removed by RemoveStaleDownloads. The body is
+  // then not kept in memory (text() is empty).
   void SetDownloadToFile(std::filesystem::path path, DownloadValidator validator = nullptr);
   // Decodes the body once the request ends without error (see BodyDecoder).
   void SetBodyDecoder(BodyDecoder decoder);
@@ -151,6 +153,10 @@ class HttpRequest final : public HttpRequestBase {
   std::shared_ptr<State> s_;
   friend class HttpClient;
 };
+
+// Removes the temporary files of downloads to files in `folder` whose process
+// no longer runs (see SetDownloadToFile). Returns how many were removed.
+size_t RemoveStaleDownloads(const std::filesystem::path& folder);
 
 // True for ConnectionError and ProtocolError: the finished request failed.
 inline bool IsRequestFailure(HttpRequestResult r) {

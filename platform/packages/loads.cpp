@@ -24,6 +24,7 @@ AssetPackage::Impl::BundleSlot& AssetPackage::Impl::OpenBundle(const PackageMani
     return slot;
   }
   BundleFileInfo info{path.string(), b.contentCrc, b.name};
+  slot.file = path;
   try {
     if (decryption) {
       slot.request = decryption->LoadBundleAsync(info, slot.stream);
@@ -44,6 +45,7 @@ AssetPackage::Impl::BundleSlot& AssetPackage::Impl::OpenBundle(const PackageMani
 void AssetPackage::Impl::SettleBundle(BundleSlot& slot, const std::string& name) {
   if (!slot.request || !slot.request->IsDone()) return;
   slot.bundle = slot.request->assetBundle();
+  const bool refused = !slot.bundle && slot.request->refused();
   if (!slot.bundle) {
     slot.failed = true;
     slot.error =
@@ -53,6 +55,7 @@ void AssetPackage::Impl::SettleBundle(BundleSlot& slot, const std::string& name)
   slot.request.reset();
   if (slot.stream) slot.stream->Close();
   slot.stream.reset();
+  if (refused) RemoveRefusedCacheFile(name, slot.file);
 }
 
 float AssetPackage::Impl::BundleProgress(const std::string& name) const {
@@ -173,7 +176,11 @@ std::shared_ptr<AssetBundle> AssetPackage::Impl::OpenBundleNow(const PackageMani
     throw PackageError("failed to open bundle " + b.name + ": " + e.what());
   }
   if (stream) stream->Close();
-  if (!opened) throw PackageError("failed to load bundle " + b.name + ": content CRC mismatch or corrupt file");
+  if (!opened) {
+    // Read to the end and refused (read failures throw).
+    RemoveRefusedCacheFile(b.name, path);
+    throw PackageError("failed to load bundle " + b.name + ": content CRC mismatch or corrupt file");
+  }
   BundleSlot& slot = bundles[b.name];
   slot = BundleSlot{};
   slot.bundle = opened;

@@ -202,6 +202,18 @@ fs::path AssetPackage::Impl::BundlePath(const PackageManifest::Bundle& b, std::s
   return {};
 }
 
+void AssetPackage::Impl::RemoveRefusedCacheFile(const std::string& name, const fs::path& file) const {
+  if (file.empty() || file.parent_path().lexically_normal() != BundleCacheDir().lexically_normal()) return;
+  std::error_code ec;
+  if (fs::remove(file, ec)) {
+    AssetPackageManager::Log(
+        LogLevel::Warning, "cached bundle " + name + " is corrupt and was removed; the next update downloads it again");
+  } else if (ec) {
+    AssetPackageManager::Log(LogLevel::Error,
+                             "corrupt cached bundle " + name + " could not be removed: " + ec.message());
+  }
+}
+
 const PackageManifest::Bundle* AssetPackage::Impl::FindBundle(const std::string& name) const {
   if (!manifest) return nullptr;
   for (const auto& b : manifest->bundles)
@@ -370,6 +382,11 @@ std::shared_ptr<PackageOperation> AssetPackage::InitializeAsync(const PlayModePa
         fs::create_directories(impl->BundleCacheDir(), ec);
         if (!ec) fs::create_directories(impl->ManifestCacheDir(), ec);
         if (ec) FailJob("cannot create the package cache " + impl->CacheRoot().string() + ": " + ec.message());
+        // What writers killed in mid-file left: the saved version's
+        // temporaries and partial downloads.
+        RemoveStaleTemporaries(impl->CacheRoot() / PackageManifest::VersionFileName(name));
+        net::RemoveStaleDownloads(impl->ManifestCacheDir());
+        net::RemoveStaleDownloads(impl->BundleCacheDir());
         // The version saved by the last update, else the built-in one, so
         // assets can load before (or without) a server round.
         for (const fs::path& vfile : {impl->CacheRoot() / PackageManifest::VersionFileName(name),

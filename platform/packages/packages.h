@@ -65,6 +65,11 @@ struct BundleFileInfo {
 // Opens bundle files that are stored transformed (scrambled). Both calls hand
 // the stream they opened back through `managedStream`; the manager owns and
 // closes it. Errors opening the file are raised to the manager.
+// LoadBundle returns null, and the request of LoadBundleAsync ends refused(),
+// when the bytes are refused (not a sound bundle, or of another content CRC):
+// a cached file is then removed so the next update downloads it again. Read
+// failures and failures of the service itself throw, or end the request
+// without refused(), and remove nothing.
 class BundleDecryptionService {
  public:
   virtual ~BundleDecryptionService() = default;

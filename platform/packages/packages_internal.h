@@ -135,6 +135,7 @@ struct AssetPackage::Impl {
     std::shared_ptr<AssetBundle> bundle;
     std::shared_ptr<ReadableStream> stream;
     std::shared_ptr<AssetBundleCreateRequest> request;
+    std::filesystem::path file;  // what `request` reads
     bool failed = false;
     std::string error;
   };
@@ -179,6 +180,10 @@ struct AssetPackage::Impl {
   bool IsBuiltIn(const PackageManifest::Bundle& b) const;
   // Where the bundle's file is read from; empty with *error when nowhere.
   std::filesystem::path BundlePath(const PackageManifest::Bundle& b, std::string* error) const;
+  // Removes the bundle's file when it lies in the bundle cache, after its
+  // content was refused, so the next update downloads it again. A built-in
+  // file is part of the application and never removed.
+  void RemoveRefusedCacheFile(const std::string& name, const std::filesystem::path& file) const;
   // Null when the active manifest has no such bundle; valid while that
   // manifest stays active.
   const PackageManifest::Bundle* FindBundle(const std::string& name) const;

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -78,6 +80,23 @@ class BuiltIn : public engine::BuiltInFileQueryService {
  private:
   std::set<std::string> names_;
 };
+
+// One byte of `file` changed, its size kept.
+void FlipByte(const fs::path& file) {
+  std::string bytes = vesko::test::ReadFile(file);
+  ASSERT_FALSE(bytes.empty());
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The id of a process that has ended.
+pid_t DeadProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  EXPECT_GT(child, 0);
+  EXPECT_EQ(::waitpid(child, nullptr, 0), child);
+  return child;
+}
 
 // ---------------------------------------------------------------- fixture
 
@@ -378,6 +397,84 @@ TEST_F(PackagesTest, DamagedOrCutDownloadsNeverEnterTheCache) {
   EXPECT_FALSE(fs::exists(p->CacheRoot() / "bundles" / b));
   EXPECT_EQ(p->CreateResourceDownloader(10, 3, 60)->TotalDownloadCount(),
             static_cast<int32_t>(built.manifest.bundles.size()) - (d->CurrentDownloadCount()));
+}
+
+TEST_F(PackagesTest, ACorruptCachedBundleIsRemovedAndTheNextStartDownloadsItAgain) {
+  auto built = Pack("v1");
+  const std::string address = "Assets/Res/JS/bundle.txt";
+  const std::string name = BundleOf(built, address);
+  {
+    auto p = StartHost();
+    ASSERT_EQ(Download(*p)->Status(), OperationStatus::Succeeded);
+  }
+  const fs::path file = app_.path() / "data" / "packages" / kPkg / "bundles" / name;
+  for (const bool readNow : {false, true}) {
+    SCOPED_TRACE(readNow ? "read now" : "loaded in frames");
+    FlipByte(file);
+    AssetPackageManager::Shutdown();
+    engine::LogCapture log;
+    auto p = StartHost();
+    if (readNow) {
+      EXPECT_THROW(p->TryLoadTextSync(address), PackageError);
+    } else {
+      auto h = p->LoadAssetAsync(address, AssetKind::TextAsset);
+      RunUntil([&] { return h->IsDone(); });
+      EXPECT_EQ(h->AssetObject(), nullptr);
+      h->Release();
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "cached bundle " + name + " is corrupt and was removed"));
+
+    // The next start: the update fetches the file again and the load works.
+    AssetPackageManager::Shutdown();
+    p = StartHost();
+    auto d = Download(*p);
+    ASSERT_EQ(d->Status(), OperationStatus::Succeeded) << d->Error();
+    EXPECT_EQ(d->TotalDownloadCount(), 1);
+    auto h = LoadAndWait(*p, address, AssetKind::TextAsset);
+    ASSERT_TRUE(h->GetAssetObject<engine::TextAsset>());
+    EXPECT_EQ(h->GetAssetObject<engine::TextAsset>()->text(), "console.log('from package');");
+    h->Release();
+  }
+}
+
+TEST_F(PackagesTest, ACorruptBuiltInBundleFailsItsLoadsButStays) {
+  auto built = Pack("b7", true);
+  const fs::path file = app_.path() / "StreamingAssets" / kPkg / BundleOf(built, "Assets/Res/JS/bundle.txt");
+  FlipByte(file);
+  auto p = NewPackage();
+  auto init = p->InitializeAsync(OfflineParams());
+  Await(init);
+  auto man = p->UpdatePackageManifestAsync("b7", true, 60);
+  Await(man);
+  ASSERT_EQ(man->Status(), OperationStatus::Succeeded) << man->Error();
+  engine::LogCapture quiet;
+  EXPECT_THROW(p->TryLoadTextSync("Assets/Res/JS/bundle.txt"), PackageError);
+  auto h = p->LoadAssetAsync("Assets/Res/JS/bundle.txt", AssetKind::TextAsset);
+  RunUntil([&] { return h->IsDone(); });
+  EXPECT_EQ(h->AssetObject(), nullptr);
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(PackagesTest, LeftoversOfKilledWritersAreRemovedAtTheStart) {
+  Pack("v1");
+  const fs::path root = app_.path() / "data" / "packages" / kPkg;
+  const std::string dead = std::to_string(DeadProcess()), alive = std::to_string(::getpid());
+  const std::vector<std::pair<fs::path, bool>> files = {
+      {root / ("DefaultPackage.version.tmp381." + dead), false},
+      {root / ("DefaultPackage.version.tmp381." + alive), true},  // a writer still running
+      {root / "manifests" / ("DefaultPackage_v0.json.part-" + dead + "-a1B2c3"), false},
+      {root / "manifests" / ("DefaultPackage_v0.json.part-" + alive + "-a1B2c3"), true},
+      {root / "bundles" / ("old.bundle.part-" + dead + "-Zz09aa"), false},
+      {root / "bundles" / ("old.bundle.part-" + dead + "-long-suffix"), true},  // not a download's temporary
+      {root / "bundles" / "old.bundle.part-x-a1B2c3", true},
+  };
+  for (const auto& [file, kept] : files) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "partial";
+  }
+  StartHost();
+  for (const auto& [file, kept] : files) EXPECT_EQ(fs::exists(file), kept) << file;
 }
 
 TEST_F(PackagesTest, FallbackAddressServesWhenTheMainOneFails) {
