@@ -443,8 +443,9 @@ template <HostClass T>
 v8::Local<v8::Value> WrapShared(v8::Isolate* iso, std::shared_ptr<T> p, int envIdx, bool asNew = false) {
   if (!p) return v8::Null(iso);
   if constexpr (EngineClass<T>) {
-    // A destroyed engine object tests absent: it reaches scripts as null.
-    if (!p->IsAlive()) return v8::Null(iso);
+    // A destroyed engine object crosses as itself (the script's own object
+    // when it holds one): it tests absent, and every member but its liveness
+    // and identity fails as destroyed (RequireSelf), so nothing dangles.
     return WrapEngineObject(iso, envIdx, std::shared_ptr<EngineObject>(std::move(p)), TypeOf<T>(), asNew);
   } else {
     T* raw = p.get();

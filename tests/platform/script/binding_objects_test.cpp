@@ -111,7 +111,7 @@ TEST_F(ObjectsTest, AnObjectGetsItsMostDerivedBoundClass) {
   EXPECT_EQ(Js("return Object.getPrototypeOf(u) === Vesko.FakeComponent.prototype"), "true");
 }
 
-TEST_F(ObjectsTest, ADestroyedEngineObjectTestsAbsentAndFailsCleanlyAsSelf) {
+TEST_F(ObjectsTest, ADestroyedEngineObjectCrossesAsItselfAndFailsAsDestroyed) {
   auto scene = &engine::SceneManager::CreateScene("objects");
   engine::SceneManager::SetActiveScene(*scene);
   auto holder = engine::SceneObject::Create("hub");
@@ -120,11 +120,25 @@ TEST_F(ObjectsTest, ADestroyedEngineObjectTestsAbsentAndFailsCleanlyAsSelf) {
   EXPECT_EQ(Js("global.hub = Vesko.FakeHub.Instance; return hub === null"), "false");
   engine::DestroyImmediate(*holder);
   EXPECT_FALSE(FakeHub::instance->IsAlive());
-  EXPECT_EQ(Js("return Vesko.FakeHub.Instance"), "null");
-  std::string failure = Js("try { hub.TriggerCustomMessage('x'); return 'ran'; } catch (e) { return e.message; }");
-  EXPECT_EQ(failure.substr(0, failure.find(",stack:")),
-            "[host] The object of type Vesko.FakeHub has been destroyed but you are still trying to access it.");
+  // The script's own object where it holds one, a new one of the class
+  // otherwise; never null.
+  EXPECT_EQ(Js("return Vesko.FakeHub.Instance === hub"), "true");
+  const std::string destroyed =
+      "[host] The object of type Vesko.FakeHub has been destroyed but you are still trying to access it.";
+  for (const char* call : {"hub.TriggerCustomMessage('x')", "Vesko.FakeHub.Instance.TriggerCustomMessage('x')"}) {
+    SCOPED_TRACE(call);
+    std::string failure = Js(std::string("try { ") + call + "; return 'ran'; } catch (e) { return e.message; }");
+    EXPECT_EQ(failure.substr(0, failure.find(",stack:")), destroyed);
+  }
+  Js("global.hub = null");
+  CollectGarbage();
+  EXPECT_EQ(Js("const h = Vesko.FakeHub.Instance; return (h !== null) + ' ' + (h instanceof Vesko.FakeHub)"),
+            "true true");
+  std::string failure =
+      Js("try { Vesko.FakeHub.Instance.TriggerCustomMessage('x'); return 'ran'; } catch (e) { return e.message; }");
+  EXPECT_EQ(failure.substr(0, failure.find(",stack:")), destroyed);
   EXPECT_EQ(FakeHub::instance->triggers, 0);
+  Js("global.hub = Vesko.FakeHub.Instance");
   // Memory never dangles: the script still holds the object.
   FakeHub::instance.reset();
   holder.reset();

@@ -151,8 +151,8 @@ TEST_F(HubTest, InstanceIsTheHubThatWokeLastAndNewDoesNotChangeIt) {
       "true,true");
   EXPECT_EQ(vesko::GlobalGame::Instance(), second);
 
-  // Hubs survive single-mode scene loads; a destroyed hub stays Instance and
-  // reads as absent.
+  // Hubs survive single-mode scene loads; a destroyed hub stays Instance,
+  // reaches the script as itself and reads as absent.
   engine::SceneManager::RegisterScene("Next", [](engine::Scene&) {});
   engine::SceneManager::LoadScene("Next");
   EXPECT_TRUE(second->IsAlive());
@@ -160,7 +160,7 @@ TEST_F(HubTest, InstanceIsTheHubThatWokeLastAndNewDoesNotChangeIt) {
   engine::DestroyImmediate(*second->sceneObject());
   EXPECT_EQ(vesko::GlobalGame::Instance(), second);
   EXPECT_FALSE(engine::IsAlive(vesko::GlobalGame::Instance()));
-  EXPECT_EQ(Js(*host, "return Vesko.GlobalGame.Instance"), "null");
+  EXPECT_EQ(Js(*host, "const h = Vesko.GlobalGame.Instance; return (h !== null) + ',' + h.isAlive"), "true,false");
 }
 
 TEST_F(HubTest, OnCustomEventReadsItsIdentifierByTheNumberRule) {

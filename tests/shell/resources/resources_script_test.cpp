@@ -182,10 +182,10 @@ TEST_F(ResourcesScriptTest, ConstructedObjectsNeverWake) {
   EXPECT_THAT(Js("return Vesko.ResManager.Main.InitPackage('');"), StartsWith("throw:"));
   EXPECT_EQ(Js("return JSON.stringify(Vesko.ResManager.Main.packageName);"), "\"\"");
   EXPECT_TRUE(ResManager::Main()->package()->IsInitialized());
-  // A destroyed Main reaches the script as absent.
+  // A destroyed Main reaches the script as itself and tests absent.
   rm->DestoryMod(kPkg);
   Frames(1);
-  EXPECT_EQ(Js("return Vesko.ResManager.Main;"), "null");
+  EXPECT_EQ(Js("const m = Vesko.ResManager.Main; return (m !== null) + ' ' + m.isAlive;"), "true false");
 }
 
 TEST_F(ResourcesScriptTest, UpdatePackageNeverCallsBack) {

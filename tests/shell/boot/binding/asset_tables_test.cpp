@@ -162,7 +162,7 @@ TEST_F(AssetTablesTest, MembersReadAsTheScriptExpectsAndKindsPassAsTheirParents)
   EXPECT_EQ(Js("try { tex.width = 100; } catch (e) {} return tex.width"), "4");
 }
 
-TEST_F(AssetTablesTest, AFreedAssetTestsAbsentAndReachesScriptsAsNull) {
+TEST_F(AssetTablesTest, AFreedAssetTestsAbsentAndReachesScriptsAsItself) {
   auto texture = std::make_shared<engine::Texture2D>(4, 4);
   texture->SetAddress("Assets/Res/UI/atlas.png");
   auto sprite = std::make_shared<engine::Sprite>(texture, engine::RectF{0, 0, 4, 4}, engine::Vec2f{0.5f, 0.5f});
@@ -172,15 +172,19 @@ TEST_F(AssetTablesTest, AFreedAssetTestsAbsentAndReachesScriptsAsNull) {
   EXPECT_EQ(Js("return tex.isAlive + ' ' + (sprite.texture === tex)"), "true true");
 
   texture->Free();  // what unloading an unused asset does
-  EXPECT_EQ(Js("return [tex.isAlive, Engine.EngineObject.IsAlive(tex), sprite.texture, sprite.isAlive].join(',')"),
-            "false,false,,true");
-  EXPECT_EQ(Js("return sprite.texture === null"), "true");
+  EXPECT_EQ(
+      Js("return [tex.isAlive, Engine.EngineObject.IsAlive(tex), sprite.texture === tex, sprite.isAlive].join(',')"),
+      "false,false,true,true");
   EXPECT_EQ(Thrown("tex.width"),
             "[host] The object of type Engine.Texture2D has been destroyed but you are still trying to access it.");
-  // An asset freed before it ever reached the script arrives as null.
+  // An asset freed before it ever reached the script arrives as a new object
+  // that tests absent.
   other->Free();
   Put("gone", other);
-  EXPECT_EQ(Js("return gone === null"), "true");
+  EXPECT_EQ(Js("return (gone === null) + ' ' + gone.isAlive + ' ' + Engine.EngineObject.IsAlive(gone)"),
+            "false false false");
+  EXPECT_EQ(Thrown("gone.height"),
+            "[host] The object of type Engine.Texture2D has been destroyed but you are still trying to access it.");
 }
 
 TEST_F(AssetTablesTest, TemplatesAndObjectsInstantiateIntoTheScene) {
