@@ -12,6 +12,8 @@ PACKAGES=(
   libcpp-httplib-dev openssl curl
   # By version: plain clang-format is another version on newer Debian.
   clang-format-14
+  # The fuzz targets: clang-14 only recommends the runtime that holds libFuzzer.
+  clang-14 libclang-rt-14-dev
   # Downloaded sounds; the WebSocket interop peer of the tests.
   libsndfile1-dev libopenmpt-dev python3-websockets
   # Files libnode reads at run time; they install beside any Node.js.
