@@ -542,6 +542,13 @@ int Run(const Options& options) {
   };
   settings.streamingAssetsPath = folder(options.builtinDir, project.builtinDir, "StreamingAssets");
   settings.resourcesPath = folder(options.resourcesDir, project.resourcesDir, "Resources");
+  // Scripts save under persistentDataPath straight away; the file helpers
+  // create no folders of their own.
+  if (std::error_code ec; !fs::create_directories(settings.persistentDataPath, ec) && ec) {
+    engine::Log::Error("vesko-player: cannot create the data folder '" + settings.persistentDataPath.string() +
+                       "': " + ec.message());
+    return 1;
+  }
   engine::Application::Configure(settings);
   if (options.runCommand) return RunEditorCommand(*options.runCommand);
   engine::Screen::SetResolution(options.screenWidth, options.screenHeight);

@@ -237,6 +237,14 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
   return assetcodec::EncodePng(img);
 }
 
+std::vector<uint8_t> Texture2D::EncodeToJPG(int quality) const {
+  if (rgba_.empty() || width_ == 0 || height_ == 0) return {};
+  constexpr int kLowest = 1;
+  constexpr int kHighest = 100;
+  assetcodec::Image img{width_, height_, rgba_};
+  return assetcodec::EncodeJpeg(img, std::clamp(quality, kLowest, kHighest));
+}
+
 void Sprite::ReleaseData() { texture_.reset(); }
 
 // ---------------------------------------------------------------- AudioClip

@@ -269,7 +269,13 @@ class Texture2D : public Texture {
   // ones sampled).
   void Apply() { ++applyCount_; }
   int64_t applyCount() const { return applyCount_; }
+
+  // A PNG file (8-bit RGBA); empty when the texture has no pixels.
   std::vector<uint8_t> EncodeToPNG() const;
+  // A JPEG file at `quality` (1 to 100; values beyond are taken as the nearer
+  // end), alpha dropped; empty when the texture has no pixels.
+  std::vector<uint8_t> EncodeToJPG(int quality = kDefaultJpegQuality) const;
+  static constexpr int kDefaultJpegQuality = 75;
 
  protected:
   void ReleaseData() override { rgba_ = {}; }

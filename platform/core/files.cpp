@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,130 @@ size_t RemoveStaleTemporaries(const fs::path& file) {
     if (dot == std::string_view::npos || !AllDigits(rest.substr(0, dot))) return 0;
     return ProcessIdOf(rest.substr(dot + 1));
   });
+}
+
+}  // namespace engine
+
+namespace engine {
+
+namespace {
+
+// Following a chain of links ends after this many, as the kernel's own limit.
+constexpr int kMaxLinkHops = 40;
+// Tries for a free temporary name before giving up.
+constexpr int kTemporaryNameTries = 16;
+constexpr mode_t kNewFileMode = 0666;  // less the umask
+constexpr mode_t kPermissionBits = 07777;
+
+[[noreturn]] void FailFile(const char* doing, const fs::path& file, const std::string& why) {
+  throw std::runtime_error(std::string("cannot ") + doing + " '" + file.string() + "': " + why);
+}
+
+// C calls would cut a path at its first NUL and act on another file.
+void CheckPath(const char* doing, const fs::path& file) {
+  if (file.empty()) FailFile(doing, file, "the path is empty");
+  if (file.native().find('\0') != std::string::npos) FailFile(doing, file, "the path holds a NUL character");
+}
+
+// Closes a descriptor on every path out.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int Release() {
+    const int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+// The file a chain of symbolic links ends at (the path itself when it is none).
+fs::path ResolveLinks(const fs::path& file) {
+  fs::path p = file;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) FailFile("write", file, "reading its link: " + ec.message());
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  FailFile("write", file, std::strerror(ELOOP));
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadFileBytes(const fs::path& file) {
+  CheckPath("read", file);
+  Fd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) FailFile("read", file, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(in.fd, &st) != 0) FailFile("read", file, std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) FailFile("read", file, "it is a folder");
+  std::vector<uint8_t> out;
+  // The size is a first guess only: a file may grow or shrink while it is read.
+  out.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+  std::size_t done = 0;
+  for (;;) {
+    if (done == out.size()) out.resize(std::max<std::size_t>(out.size() * 2, 4096));
+    const ssize_t n = ::read(in.fd, out.data() + done, out.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailFile("read", file, std::strerror(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  out.resize(done);
+  return out;
+}
+
+void ReplaceFileContent(const fs::path& file, std::span<const uint8_t> content) {
+  CheckPath("write", file);
+  const fs::path target = ResolveLinks(file);
+  const fs::path dir = target.parent_path();
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) FailFile("write", file, "it is a folder");
+  if (!exists && errno != ENOENT) FailFile("write", file, std::strerror(errno));
+  struct stat dirStat {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &dirStat) != 0)
+    FailFile("write", file, std::string("its folder: ") + std::strerror(errno));
+  if (!S_ISDIR(dirStat.st_mode)) FailFile("write", file, "its folder is not a folder");
+
+  std::random_device rd;
+  fs::path tmp;
+  Fd out;
+  for (int i = 0; i < kTemporaryNameTries && out.fd < 0; ++i) {
+    tmp = target;
+    tmp += ".tmp" + std::to_string(rd()) + "." + std::to_string(::getpid());
+    out.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    if (out.fd < 0 && errno != EEXIST) FailFile("write", file, std::string("its temporary: ") + std::strerror(errno));
+  }
+  if (out.fd < 0) FailFile("write", file, "no free temporary name");
+  // From here on every failure removes the temporary before it is reported.
+  auto fail = [&](const char* what, int err) {
+    ::unlink(tmp.c_str());
+    FailFile("write", file, std::string(what) + ": " + std::strerror(err));
+  };
+  if (exists && ::fchmod(out.fd, old.st_mode & kPermissionBits) != 0) fail("keeping its mode", errno);
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(out.fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("writing", errno);
+    }
+    if (n == 0) fail("writing", ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(out.fd) != 0) fail("flushing", errno);
+  if (::close(out.Release()) != 0) fail("closing", errno);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) fail("renaming", errno);
+  // Make the rename itself durable.
+  Fd d{::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (d.fd >= 0) ::fsync(d.fd);
 }
 
 }  // namespace engine

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -35,5 +38,19 @@ size_t RemoveFilesOfDeadWriters(const std::filesystem::path& folder, const Write
 // The process id in `text` when it is all digits and names a possible process,
 // else 0.
 long ProcessIdOf(std::string_view text);
+
+// Reads a whole file as bytes. std::runtime_error naming the file when the
+// path is empty or holds a NUL, names no file or a folder, or cannot be read.
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file);
+
+// Replaces the whole content of `file`, creating it when it does not exist:
+// the bytes go to a new temporary file in the same folder, are flushed to disk
+// and renamed over the file, so a failed write leaves the old content (and no
+// temporary) behind. A symbolic link is followed and its target replaced; an
+// existing file keeps its permission bits, a new one gets 0666 less the umask.
+// Other hard links to the old file keep the old content. No folder is created:
+// a missing folder, a folder at `file`, an empty path or one holding a NUL
+// fail with std::runtime_error naming the file.
+void ReplaceFileContent(const std::filesystem::path& file, std::span<const uint8_t> content);
 
 }  // namespace engine

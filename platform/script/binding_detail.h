@@ -312,7 +312,10 @@ inline std::optional<std::string> TextOfValue(v8::Isolate* iso, v8::Local<v8::Va
     std::string out;
     int n = s->Utf8Length(iso);
     out.resize(static_cast<std::size_t>(n));
-    if (n > 0) s->WriteUtf8(iso, out.data(), n, nullptr, v8::String::NO_NULL_TERMINATION);
+    // A lone surrogate would otherwise arrive as its three-byte encoding
+    // (ED A0 80), which is not UTF-8; it becomes U+FFFD as well-formed text.
+    if (n > 0)
+      s->WriteUtf8(iso, out.data(), n, nullptr, v8::String::NO_NULL_TERMINATION | v8::String::REPLACE_INVALID_UTF8);
     return out;
   }
   return TextOfSlow(iso, v);
@@ -571,8 +574,9 @@ void SetResult(v8::Isolate* iso, const CallInfo& info, R&& r, int envIdx, const 
     Conv<std::shared_ptr<D>>::Set(info.GetReturnValue(), iso, alias, envIdx);
   } else if constexpr (std::is_lvalue_reference_v<R> && EngineClass<D>) {
     Conv<std::remove_reference_t<R>*>::Set(info.GetReturnValue(), iso, &r, envIdx);
-  } else if constexpr (requires { Conv<D>::Set(info.GetReturnValue(), iso, r, envIdx); }) {
-    Conv<D>::Set(info.GetReturnValue(), iso, r, envIdx);
+  } else if constexpr (requires { Conv<D>::Set(info.GetReturnValue(), iso, std::forward<R>(r), envIdx); }) {
+    // A result the member gave by value moves on (a byte buffer is not copied).
+    Conv<D>::Set(info.GetReturnValue(), iso, std::forward<R>(r), envIdx);
   } else {
     info.GetReturnValue().Set(Conv<D>::To(iso, r, envIdx));
   }

@@ -233,7 +233,7 @@ struct ScriptTypeTraits<std::vector<T, A>> {
     else
       return "Engine.List<" + detail::TypeDisplayName<T>() + ">";
   }
-  static MemberTable BuiltinTable() { return detail::ListOps<std::vector<T, A>>::Table(); }
+  static MemberTable BuiltinTable();
   static const detail::IndexerOps* Indexer() { return &detail::ListOps<std::vector<T, A>>::kIndexer; }
 };
 
@@ -320,38 +320,84 @@ struct Conv<std::map<K, V, C, A>> {
 // A byte buffer the script holds as an ArrayBuffer. Taken from the script it
 // is a copy of the buffer's bytes (of a view's bytes, for a typed array or
 // DataView; empty for anything else); handed to the script it becomes a new
-// ArrayBuffer.
+// ArrayBuffer. Taken as std::optional<ScriptByteBuffer>, every value that is
+// neither an ArrayBuffer nor a view gives none.
 struct ScriptByteBuffer {
   std::vector<uint8_t> bytes;
 };
 
 namespace detail {
 
+// A copy of the bytes of an ArrayBuffer or of a view's window; none for every
+// other value.
+std::optional<std::vector<uint8_t>> BytesOfBuffer(v8::Local<v8::Value> v);
+// A new ArrayBuffer that takes `bytes` over without copying them; they are
+// freed when the script's buffer is collected. The bytes are never allocated
+// inside V8, so a large buffer cannot end the process for want of memory.
+v8::Local<v8::ArrayBuffer> NewArrayBuffer(v8::Isolate* iso, std::vector<uint8_t> bytes);
+
 template <>
 struct Conv<ScriptByteBuffer> {
   using Storage = ScriptByteBuffer;
   static ScriptByteBuffer From(v8::Isolate*, v8::Local<v8::Value> v, int) {
-    ScriptByteBuffer out;
-    if (v->IsArrayBuffer()) {
-      std::shared_ptr<v8::BackingStore> store = v.As<v8::ArrayBuffer>()->GetBackingStore();
-      const auto* data = static_cast<const uint8_t*>(store->Data());
-      if (data) out.bytes.assign(data, data + store->ByteLength());
-    } else if (v->IsArrayBufferView()) {
-      v8::Local<v8::ArrayBufferView> view = v.As<v8::ArrayBufferView>();
-      out.bytes.resize(view->ByteLength());
-      if (!out.bytes.empty()) view->CopyContents(out.bytes.data(), out.bytes.size());
-    }
-    return out;
+    std::optional<std::vector<uint8_t>> bytes = BytesOfBuffer(v);
+    return ScriptByteBuffer{bytes ? std::move(*bytes) : std::vector<uint8_t>()};
   }
   static v8::Local<v8::Value> To(v8::Isolate* iso, const ScriptByteBuffer& b, int) {
-    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(iso, b.bytes.size());
-    if (!b.bytes.empty()) std::memcpy(buffer->GetBackingStore()->Data(), b.bytes.data(), b.bytes.size());
-    return buffer;
+    return NewArrayBuffer(iso, b.bytes);
   }
-  static void Set(v8::ReturnValue<v8::Value> rv, v8::Isolate* iso, const ScriptByteBuffer& b, int envIdx) {
-    rv.Set(To(iso, b, envIdx));
+  static void Set(v8::ReturnValue<v8::Value> rv, v8::Isolate* iso, const ScriptByteBuffer& b, int) {
+    rv.Set(NewArrayBuffer(iso, b.bytes));
+  }
+  static void Set(v8::ReturnValue<v8::Value> rv, v8::Isolate* iso, ScriptByteBuffer&& b, int) {
+    rv.Set(NewArrayBuffer(iso, std::move(b.bytes)));
   }
 };
+
+template <>
+struct Conv<std::optional<ScriptByteBuffer>> {
+  using Storage = std::optional<ScriptByteBuffer>;
+  static Storage From(v8::Isolate*, v8::Local<v8::Value> v, int) {
+    std::optional<std::vector<uint8_t>> bytes = BytesOfBuffer(v);
+    if (!bytes) return std::nullopt;
+    return ScriptByteBuffer{std::move(*bytes)};
+  }
+  static v8::Local<v8::Value> To(v8::Isolate* iso, const Storage& b, int) {
+    if (!b) return v8::Null(iso);
+    return NewArrayBuffer(iso, b->bytes);
+  }
+  static void Set(v8::ReturnValue<v8::Value> rv, v8::Isolate* iso, const Storage& b, int envIdx) {
+    rv.Set(To(iso, b, envIdx));
+  }
+  static void Set(v8::ReturnValue<v8::Value> rv, v8::Isolate* iso, Storage&& b, int) {
+    if (!b)
+      rv.SetNull();
+    else
+      rv.Set(NewArrayBuffer(iso, std::move(b->bytes)));
+  }
+};
+
+// `new Engine.ByteArray(x)`: empty without an argument (or with undefined),
+// a copy of an ArrayBuffer's or a view's bytes, the elements of an array of
+// numbers (each read as a byte: truncated and clamped to 0..255), or that many
+// zero bytes for a whole number from 0 to 2^31 - 1; anything else fails.
+ObjectHandle NewByteArray(v8::Isolate* iso, const CallInfo& info, int argc, int envIdx) noexcept;
+// `bytes.ToArrayBuffer()`: a new ArrayBuffer holding a copy of the bytes.
+inline ScriptByteBuffer ByteArrayToArrayBuffer(const std::vector<uint8_t>& bytes) { return ScriptByteBuffer{bytes}; }
+
+}  // namespace detail
+
+template <class T, class A>
+MemberTable ScriptTypeTraits<std::vector<T, A>>::BuiltinTable() {
+  MemberTable t = detail::ListOps<std::vector<T, A>>::Table();
+  if constexpr (std::is_same_v<T, uint8_t> && std::is_same_v<A, std::allocator<uint8_t>>) {
+    t.AddConstructor(&detail::NewByteArray);
+    t.AddMethod("ToArrayBuffer", Method<&detail::ByteArrayToArrayBuffer>);
+  }
+  return t;
+}
+
+namespace detail {
 
 // Paths cross as their text.
 template <>

@@ -2,6 +2,7 @@
 
 #include "platform/script/binding_assets.h"
 #include "platform/script/binding_audio.h"
+#include "platform/script/binding_data.h"
 #include "platform/script/binding_net.h"
 #include "platform/script/binding_render.h"
 #include "platform/script/binding_ui.h"
@@ -54,10 +55,13 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     //                                                                                       14-25 2D ray, hits, layers, animation values, touch, gradient keys, property block
 
     // 26-35 runtime basics: the binding layer's own lists, maps and callbacks,
-    // and the text containers scripts construct (in the places of the
-    // dictionary from text to object and of the list).
+    // the text containers scripts construct (in the places of the dictionary
+    // from text to object and of the list) and the byte array (in the place
+    // of the runtime's array). The text encodings, beyond the list, follow.
     RegisterTableGetter<engine::script::TextMap>(env, &GetMemberTable_Engine_TextMap_Wrap);    // 30
+    RegisterTableGetter<std::vector<uint8_t>>(env, &GetMemberTable_Engine_ByteArray_Wrap);     // 31
     RegisterTableGetter<engine::script::TextList>(env, &GetMemberTable_Engine_TextList_Wrap);  // 32
+    RegisterTableGetter<engine::TextEncoding>(env, &GetMemberTable_Engine_TextEncoding_Wrap);  // (after 35)
 
     // 36-60 engine utilities and services.
     //                                                                                       36-38 rect offset, animation curve, gradient

@@ -36,6 +36,9 @@ class ScriptBindingRegistry {
   // Runtime basics: the text containers scripts construct (ContainerTables.cpp).
   static engine::script::MemberTable GetMemberTable_Engine_TextMap_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_TextList_Wrap();
+  // The byte array and the data layer's text encodings (DataTables.cpp).
+  static engine::script::MemberTable GetMemberTable_Engine_ByteArray_Wrap();
+  static engine::script::MemberTable GetMemberTable_Engine_TextEncoding_Wrap();
   // Engine utilities and services.
   static engine::script::MemberTable GetMemberTable_Engine_AsyncOperation_Wrap();
   static engine::script::MemberTable GetMemberTable_Engine_HttpRequest_Wrap();  // NetTables.cpp

@@ -300,6 +300,28 @@ TEST_F(AssetsTest, PngAndJpegDecodeToRgba) {
   EXPECT_EQ(again.pixels(), t.pixels());
 }
 
+TEST_F(AssetsTest, TexturesEncodeToJpegAtTheirQuality) {
+  engine::Texture2D noisy(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) noisy.SetPixel(x, y, {((x * 7 + y * 13) % 17) / 16.0f, (x % 5) / 4.0f, 0.5f, 1});
+  const std::vector<uint8_t> normal = noisy.EncodeToJPG();
+  const std::vector<uint8_t> low = noisy.EncodeToJPG(10);
+  const std::vector<uint8_t> high = noisy.EncodeToJPG(100);
+  ASSERT_GE(normal.size(), 4u);
+  EXPECT_EQ(normal[0], 0xFF);
+  EXPECT_EQ(normal[1], 0xD8);  // a JPEG file
+  EXPECT_LT(low.size(), normal.size());
+  EXPECT_LT(normal.size(), high.size());
+  EXPECT_EQ(noisy.EncodeToJPG(-5), noisy.EncodeToJPG(1));
+  EXPECT_EQ(noisy.EncodeToJPG(500), high);
+  engine::Texture2D back;
+  ASSERT_TRUE(back.LoadImage(normal));
+  EXPECT_EQ(back.width(), 64);
+  // No pixels, no file.
+  EXPECT_TRUE(engine::Texture2D().EncodeToJPG().empty());
+  EXPECT_TRUE(engine::Texture2D().EncodeToPNG().empty());
+}
+
 TEST_F(AssetsTest, BadImagesFailAndLeaveTheTextureUnchanged) {
   engine::Texture2D t(2, 2);
   auto png = codec::EncodePng(Checker(3, 3));

@@ -5,6 +5,7 @@
 
 #include "platform/script/binding_assets.h"
 #include "platform/script/binding_audio.h"
+#include "platform/script/binding_data.h"
 #include "platform/script/binding_net.h"
 #include "platform/script/binding_render.h"
 #include "platform/script/binding_ui.h"
@@ -66,7 +67,9 @@ const std::vector<const TypeInfo*>& ExpectedOrder() {
       TypeOf<engine::RectF>(),
       TypeOf<engine::Ray>(),
       TypeOf<TextMap>(),
+      TypeOf<std::vector<uint8_t>>(),
       TypeOf<TextList>(),
+      TypeOf<engine::TextEncoding>(),
       TypeOf<engine::AsyncOperation>(),
       TypeOf<engine::net::HttpRequest>(),
       TypeOf<bound::Debug>(),
@@ -295,6 +298,32 @@ TEST_F(RegistryTest, CanvasesImagesRectanglesAndTheEventSystem) {
          "catch (e) { return e.message; }");
   EXPECT_EQ(failure.substr(0, failure.find(",stack:")), "[host] render mode 7 is not 0, 1 or 2");
   engine::Screen::SetResolution(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
+}
+
+TEST_F(RegistryTest, ByteArraysAndTextEncodingsAreReachable) {
+  EXPECT_EQ(
+      Js("const a = new Engine.ByteArray([1, 2, 3]); return a.length + ' ' + (a instanceof Engine.ByteArray) + ' ' +"
+         "new Uint8Array(a.ToArrayBuffer()).join(',')"),
+      "3 true 1,2,3");
+  struct Case {
+    const char* name;
+    const char* encodingName;
+    const char* preamble;
+  };
+  const Case cases[] = {
+      {"UTF8", "utf-8", "239,187,191"},   {"UTF8NoMark", "utf-8", ""},
+      {"Unicode", "utf-16", "255,254"},   {"BigEndianUnicode", "utf-16BE", "254,255"},
+      {"UTF32", "utf-32", "255,254,0,0"}, {"ASCII", "us-ascii", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Js(std::string("const e = Engine.TextEncoding.") + c.name +
+                 "; const p = e.preamble; const out = []; for (let i = 0; i < p.length; ++i) out.push(p[i]);"
+                 "return e.name + ' ' + out.join(',') + ' ' + (e === Engine.TextEncoding." +
+                 c.name + ")"),
+              std::string(c.encodingName) + " " + c.preamble + " true");
+  }
+  EXPECT_EQ(Js("try { new Engine.TextEncoding(); return 'made'; } catch (e) { return 'threw'; }"), "threw");
 }
 
 }  // namespace
