@@ -18,9 +18,14 @@
 #include "shell/resources/Mod.h"
 #include "shell/resources/ResManager.h"
 #include "shell/services/AudioManager.h"
+#include "shell/services/BufferHelper.h"
 #include "shell/services/ChannelManager.h"
+#include "shell/services/CompressHelper.h"
 #include "shell/services/EngineHelper.h"
+#include "shell/services/FileHelper.h"
+#include "shell/services/RSAHelper.h"
 #include "shell/services/SteamHelper.h"
+#include "shell/services/StringCipher.h"
 #include "shell/services/UIManager.h"
 #include "shell/services/VectorHelper.h"
 
@@ -174,6 +179,11 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<vesko::ChannelManager>(env, &GetMemberTable_Vesko_ChannelManager_Wrap);  // 221
     RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                        // 222
     RegisterTableGetter<vesko::MapTools>(env, &GetMemberTable_Vesko_MapTools_Wrap);              // 223
+    RegisterTableGetter<vesko::BufferHelper>(env, &GetMemberTable_Vesko_BufferHelper_Wrap);      // 224
+    RegisterTableGetter<vesko::CompressHelper>(env, &GetMemberTable_Vesko_CompressHelper_Wrap);  // 225
+    RegisterTableGetter<vesko::FileHelper>(env, &GetMemberTable_Vesko_FileHelper_Wrap);          // 226
+    RegisterTableGetter<vesko::RSAHelper>(env, &GetMemberTable_Vesko_RSAHelper_Wrap);            // 227
+    RegisterTableGetter<vesko::StringCipher>(env, &GetMemberTable_Vesko_StringCipher_Wrap);      // 228
     RegisterTableGetter<vesko::VectorHelper>(env, &GetMemberTable_Vesko_VectorHelper_Wrap);      // 229
     RegisterTableGetter<vesko::EngineHelper>(env, &GetMemberTable_Vesko_EngineHelper_Wrap);      // 230
     RegisterTableGetter<vesko::SteamHelper>(env, &GetMemberTable_Vesko_SteamHelper_Wrap);        // 231

@@ -112,6 +112,11 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Vesko_ChannelManager_Wrap();  // 221
   static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();             // 222
   static engine::script::MemberTable GetMemberTable_Vesko_MapTools_Wrap();        // 223
+  static engine::script::MemberTable GetMemberTable_Vesko_BufferHelper_Wrap();    // 224
+  static engine::script::MemberTable GetMemberTable_Vesko_CompressHelper_Wrap();  // 225
+  static engine::script::MemberTable GetMemberTable_Vesko_FileHelper_Wrap();      // 226
+  static engine::script::MemberTable GetMemberTable_Vesko_RSAHelper_Wrap();       // 227
+  static engine::script::MemberTable GetMemberTable_Vesko_StringCipher_Wrap();    // 228
   static engine::script::MemberTable GetMemberTable_Vesko_VectorHelper_Wrap();    // 229
   static engine::script::MemberTable GetMemberTable_Vesko_EngineHelper_Wrap();    // 230
   static engine::script::MemberTable GetMemberTable_Vesko_SteamHelper_Wrap();     // 231
