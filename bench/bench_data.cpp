@@ -8,6 +8,7 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "platform/core/core.h"
 #include "platform/data/gzip.h"
+#include "platform/script/binding.h"
 #include "platform/script/script.h"
 
 using engine::script::DefaultModuleLoader;
@@ -96,31 +98,31 @@ std::string CipherAlone(const std::vector<uint8_t>& plain) {
   return out;
 }
 
-// One environment with the shell's registry for every script benchmark.
+// One environment with the shell's registry for every script benchmark; the
+// script holds the same megabyte as the baselines, as an ArrayBuffer.
 ScriptEnvironment& Env() {
   static std::unique_ptr<ScriptEnvironment> env = [] {
     engine::Engine::Reset();
     auto e = ScriptEnvironment::Create(std::make_shared<DefaultModuleLoader>(std::vector<std::filesystem::path>{}), -1);
-    const std::vector<uint8_t> text = TextLike(kMiB);
-    std::string list;
-    for (uint8_t b : std::vector<uint8_t>(text.begin(), text.begin() + 256)) list += std::to_string(b) + ",";
-    // The script builds its megabyte by repeating 256 bytes of the same text.
-    e->Eval("const seed = [" + list + "]; global.text = new Uint8Array(" + std::to_string(kMiB) +
-                "); for (let i = 0; i < text.length; ++i) text[i] = seed[i % seed.length];"
-                "global.zipped = Vesko.BufferHelper.ToZip(text.buffer);"
-                "global.big = Vesko.BufferHelper.ToString(text.buffer); global.small = big.slice(0, 64);",
-            "bench.js");
+    {
+      ScriptEnvironment::Scope scope(*e);
+      v8::Isolate* iso = e->isolate();
+      v8::Local<v8::Context> ctx = e->context();
+      v8::Local<v8::Value> text =
+          engine::script::detail::ToScript(iso, engine::script::ScriptByteBuffer{TextLike(kMiB)}, e->index());
+      if (!ctx->Global()->Set(ctx, engine::script::detail::MakeString(iso, "text"), text).FromMaybe(false))
+        std::abort();
+    }
+    e->Eval(
+        "global.zipped = Vesko.BufferHelper.ToZip(text);"
+        "global.big = Vesko.BufferHelper.ToString(text); global.small = big.slice(0, 64);",
+        "bench.js");
     return e;
   }();
   return *env;
 }
 
-std::vector<uint8_t> ScriptText() {
-  const std::vector<uint8_t> seed = TextLike(kMiB);
-  std::vector<uint8_t> out(kMiB);
-  for (std::size_t i = 0; i < kMiB; ++i) out[i] = seed[i % 256];
-  return out;
-}
+std::vector<uint8_t> ScriptText() { return TextLike(kMiB); }
 
 void RunScript(benchmark::State& state, const char* call) {
   ScriptEnvironment& env = Env();
@@ -130,7 +132,7 @@ void RunScript(benchmark::State& state, const char* call) {
   }
 }
 
-void BM_ToZip_Script(benchmark::State& state) { RunScript(state, "Vesko.BufferHelper.ToZip(text.buffer)"); }
+void BM_ToZip_Script(benchmark::State& state) { RunScript(state, "Vesko.BufferHelper.ToZip(text)"); }
 BENCHMARK(BM_ToZip_Script)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_Deflate_Alone(benchmark::State& state) {

@@ -20,15 +20,20 @@ constexpr char kCbc[] = "cbc";
 
 [[noreturn]] void Fail(const std::string& what) { throw CipherError(what); }
 
+// Wipes a derived key however its function is left.
+struct WipeOnExit {
+  std::vector<uint8_t>& bytes;
+  ~WipeOnExit() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
 struct McryptClose {
   void operator()(MCRYPT td) const { mcrypt_module_close(td); }
 };
 
-// One Rijndael-256 CBC pass; `data` must be whole blocks. libmcrypt leaves a
-// partial last block unencrypted and takes shorter keys without a word, so
-// both are refused here before it sees them.
-std::vector<uint8_t> RunRijndael(std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                                 std::span<const uint8_t> data, bool encrypt) {
+// One Rijndael-256 CBC pass over `data`, in place; `data` must be whole
+// blocks. libmcrypt leaves a partial last block unencrypted and takes shorter
+// keys without a word, so both are refused here before it sees them.
+void RunRijndael(std::span<const uint8_t> key, std::span<const uint8_t> iv, std::span<uint8_t> data, bool encrypt) {
   if (key.size() != kPassPhraseBlockBytes) Fail("the Rijndael-256 key must be 32 bytes");
   if (iv.size() != kPassPhraseBlockBytes) Fail("the initialisation vector must be 32 bytes");
   if (data.size() % kPassPhraseBlockBytes != 0) Fail("the data is not whole 32-byte blocks");
@@ -36,19 +41,20 @@ std::vector<uint8_t> RunRijndael(std::span<const uint8_t> key, std::span<const u
   std::unique_ptr<std::remove_pointer_t<MCRYPT>, McryptClose> td(
       mcrypt_module_open(const_cast<char*>(kRijndael256), nullptr, const_cast<char*>(kCbc), nullptr));
   if (!td) Fail("the Rijndael-256 cipher is not available");
-  std::vector<uint8_t> keyCopy(key.begin(), key.end());
-  std::vector<uint8_t> ivCopy(iv.begin(), iv.end());
-  if (mcrypt_generic_init(td.get(), keyCopy.data(), static_cast<int>(keyCopy.size()), ivCopy.data()) < 0)
-    Fail("the Rijndael-256 cipher could not start");
-  std::vector<uint8_t> out(data.begin(), data.end());
+  // libmcrypt takes non-const key and IV buffers.
+  uint8_t keyCopy[kPassPhraseBlockBytes];
+  uint8_t ivCopy[kPassPhraseBlockBytes];
+  std::copy(key.begin(), key.end(), keyCopy);
+  std::copy(iv.begin(), iv.end(), ivCopy);
+  const int started = mcrypt_generic_init(td.get(), keyCopy, static_cast<int>(sizeof keyCopy), ivCopy);
+  OPENSSL_cleanse(keyCopy, sizeof keyCopy);
+  if (started < 0) Fail("the Rijndael-256 cipher could not start");
   int rc = 0;
-  if (!out.empty())
-    rc = encrypt ? mcrypt_generic(td.get(), out.data(), static_cast<int>(out.size()))
-                 : mdecrypt_generic(td.get(), out.data(), static_cast<int>(out.size()));
+  if (!data.empty())
+    rc = encrypt ? mcrypt_generic(td.get(), data.data(), static_cast<int>(data.size()))
+                 : mdecrypt_generic(td.get(), data.data(), static_cast<int>(data.size()));
   mcrypt_generic_deinit(td.get());
-  OPENSSL_cleanse(keyCopy.data(), keyCopy.size());
   if (rc != 0) Fail("the Rijndael-256 cipher failed");
-  return out;
 }
 
 }  // namespace
@@ -98,12 +104,16 @@ std::vector<uint8_t> DerivePassPhraseKey(std::string_view passPhrase, std::span<
 
 std::vector<uint8_t> Rijndael256CbcEncrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
                                            std::span<const uint8_t> data) {
-  return RunRijndael(key, iv, data, true);
+  std::vector<uint8_t> out(data.begin(), data.end());
+  RunRijndael(key, iv, out, true);
+  return out;
 }
 
 std::vector<uint8_t> Rijndael256CbcDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
                                            std::span<const uint8_t> data) {
-  return RunRijndael(key, iv, data, false);
+  std::vector<uint8_t> out(data.begin(), data.end());
+  RunRijndael(key, iv, out, false);
+  return out;
 }
 
 std::vector<uint8_t> PassPhraseEncrypt(std::span<const uint8_t> plain, std::string_view passPhrase) {
@@ -115,27 +125,32 @@ std::vector<uint8_t> PassPhraseEncrypt(std::span<const uint8_t> plain, std::stri
 std::vector<uint8_t> PassPhraseEncrypt(std::span<const uint8_t> plain, std::string_view passPhrase,
                                        std::span<const uint8_t> salt, std::span<const uint8_t> iv) {
   if (salt.size() != kPassPhraseBlockBytes) Fail("the salt must be 32 bytes");
+  if (iv.size() != kPassPhraseBlockBytes) Fail("the initialisation vector must be 32 bytes");
   std::vector<uint8_t> key = DerivePassPhraseKey(passPhrase, salt);
-  // PKCS #7: 1 to 32 bytes, each holding the count; whole blocks gain one.
+  const WipeOnExit wipeKey{key};
+  // salt + iv + the PKCS #7 padded text (1 to 32 bytes, each holding the
+  // count; whole blocks gain one), encrypted where it stands: one buffer, and
+  // no copy of the plaintext left behind.
   const std::size_t pad = kPassPhraseBlockBytes - plain.size() % kPassPhraseBlockBytes;
-  std::vector<uint8_t> padded;
-  padded.reserve(plain.size() + pad);
-  padded.assign(plain.begin(), plain.end());
-  padded.insert(padded.end(), pad, static_cast<uint8_t>(pad));
-  std::vector<uint8_t> body = Rijndael256CbcEncrypt(key, iv, padded);
-  OPENSSL_cleanse(key.data(), key.size());
-  OPENSSL_cleanse(padded.data(), padded.size());
   std::vector<uint8_t> out;
-  out.reserve(2 * kPassPhraseBlockBytes + body.size());
+  out.reserve(2 * kPassPhraseBlockBytes + plain.size() + pad);
   out.insert(out.end(), salt.begin(), salt.end());
   out.insert(out.end(), iv.begin(), iv.end());
-  out.insert(out.end(), body.begin(), body.end());
+  out.insert(out.end(), plain.begin(), plain.end());
+  out.insert(out.end(), pad, static_cast<uint8_t>(pad));
+  try {
+    RunRijndael(key, iv, std::span<uint8_t>(out).subspan(2 * kPassPhraseBlockBytes), true);
+  } catch (...) {
+    OPENSSL_cleanse(out.data(), out.size());
+    throw;
+  }
   return out;
 }
 
 std::vector<uint8_t> PassPhraseDecrypt(std::span<const uint8_t> data, std::string_view passPhrase) {
   const std::span<const uint8_t> salt = data.first(std::min(data.size(), kPassPhraseBlockBytes));
   std::vector<uint8_t> key = DerivePassPhraseKey(passPhrase, salt);
+  const WipeOnExit wipeKey{key};
   if (data.size() < 2 * kPassPhraseBlockBytes)
     Fail("the initialisation vector is " + std::to_string(data.size() - salt.size()) + " bytes, not 32");
   const std::span<const uint8_t> iv = data.subspan(kPassPhraseBlockBytes, kPassPhraseBlockBytes);
@@ -143,8 +158,8 @@ std::vector<uint8_t> PassPhraseDecrypt(std::span<const uint8_t> data, std::strin
   if (body.empty()) Fail("the ciphertext holds no block");
   if (body.size() % kPassPhraseBlockBytes != 0)
     Fail("the ciphertext length (" + std::to_string(body.size()) + " bytes) is not whole 32-byte blocks");
-  std::vector<uint8_t> plain = Rijndael256CbcDecrypt(key, iv, body);
-  OPENSSL_cleanse(key.data(), key.size());
+  std::vector<uint8_t> plain(body.begin(), body.end());
+  RunRijndael(key, iv, plain, false);
   const uint8_t pad = plain.back();
   bool valid = pad >= 1 && pad <= kPassPhraseBlockBytes;
   for (std::size_t i = 0; valid && i < pad; ++i) valid = plain[plain.size() - 1 - i] == pad;

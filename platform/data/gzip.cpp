@@ -15,6 +15,26 @@ constexpr int kMemoryLevel = 8;
 constexpr int kOsUnix = 3;
 constexpr std::size_t kMaxChunk = std::numeric_limits<uInt>::max();
 constexpr std::size_t kFirstInflateGuess = 4;  // output / input, grown by doubling
+// Deflate expands at most about 1032 times; a size hint beyond that is not
+// the member's own.
+constexpr std::size_t kMaxDeflateRatio = 1032;
+constexpr std::size_t kTrailerSizeBytes = 4;
+constexpr std::size_t kMinOutput = 64;
+
+// The output size to start with: the length the last four bytes give when the
+// data is one whole member (so mostly one allocation of the right size), else
+// a multiple of the input. Only a guess: the output grows as needed.
+std::size_t FirstOutputSize(std::span<const uint8_t> bytes) {
+  std::size_t guess = bytes.size() * kFirstInflateGuess;
+  if (bytes.size() >= kTrailerSizeBytes) {
+    const uint8_t* t = bytes.data() + bytes.size() - kTrailerSizeBytes;
+    const std::size_t isize = static_cast<std::size_t>(t[0]) | static_cast<std::size_t>(t[1]) << 8 |
+                              static_cast<std::size_t>(t[2]) << 16 | static_cast<std::size_t>(t[3]) << 24;
+    // One byte to spare, so the output is not full before the trailer is read.
+    if (isize > 0 && isize <= bytes.size() * kMaxDeflateRatio) guess = isize + 1;
+  }
+  return std::max(guess, kMinOutput);
+}
 
 uInt Chunk(std::size_t remaining) { return static_cast<uInt>(std::min(remaining, kMaxChunk)); }
 
@@ -71,7 +91,7 @@ std::vector<uint8_t> GzipDecompress(std::span<const uint8_t> bytes) {
   Inflater f;
   int rc = inflateInit2(&f.s, kGzipWindowBits);
   if (rc != Z_OK) throw GzipError("gzip decompression could not start: " + Reason(f.s, rc));
-  std::vector<uint8_t> out(std::max<std::size_t>(bytes.size() * kFirstInflateGuess, 64));
+  std::vector<uint8_t> out(FirstOutputSize(bytes));
   std::size_t produced = 0;
   std::size_t inLeft = bytes.size();
   f.s.next_in = const_cast<Bytef*>(bytes.data());

@@ -314,8 +314,10 @@ inline std::optional<std::string> TextOfValue(v8::Isolate* iso, v8::Local<v8::Va
     out.resize(static_cast<std::size_t>(n));
     // A lone surrogate would otherwise arrive as its three-byte encoding
     // (ED A0 80), which is not UTF-8; it becomes U+FFFD as well-formed text.
-    if (n > 0)
-      s->WriteUtf8(iso, out.data(), n, nullptr, v8::String::NO_NULL_TERMINATION | v8::String::REPLACE_INVALID_UTF8);
+    // Only two-byte strings can hold one, and the check costs a slower copy.
+    const int flags = s->IsOneByte() ? v8::String::NO_NULL_TERMINATION
+                                     : v8::String::NO_NULL_TERMINATION | v8::String::REPLACE_INVALID_UTF8;
+    if (n > 0) s->WriteUtf8(iso, out.data(), n, nullptr, flags);
     return out;
   }
   return TextOfSlow(iso, v);
