@@ -461,6 +461,14 @@ TEST_F(Player, TheDemoProjectRuns) {
   EXPECT_EQ(count("demo ui: Button onPointerDown at 425,1500"), 1);
   EXPECT_EQ(count("demo ui: Hold onPress"), 2);
   EXPECT_EQ(count("demo ui: Triangle onPointerDown"), 1);
+  // The data helpers save under the data folder, which the player made.
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: saved logo.png (PNG, "));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "characters zipped to 116 Base64 characters, back: true"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: RSA ciphertext of 172 characters, back: true"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: pass-phrase ciphertext of 216 characters, back: true"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "demo script: MD5 of the JSON EC53847296B4EC80F0465A7518A8B85F"));
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "data" / "logo.png"));
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "data" / "logo.jpg"));
   EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 
   // The session's mix, read back by the WAV decoder: 48 kHz stereo, not
