@@ -105,6 +105,28 @@ void RemoveFrameService(int id) {
   std::erase_if(st.services, [id](const auto& s) { return s.id == id; });
 }
 
+namespace {
+struct ShutdownHook {
+  int id;
+  std::function<void()> run;
+};
+std::vector<ShutdownHook>& ShutdownHooks() {
+  static auto* hooks = new std::vector<ShutdownHook>();
+  return *hooks;
+}
+int g_nextShutdownHook = 1;
+}  // namespace
+
+int AddShutdownHook(std::function<void()> hook) {
+  const int id = g_nextShutdownHook++;
+  ShutdownHooks().push_back(ShutdownHook{id, std::move(hook)});
+  return id;
+}
+
+void RemoveShutdownHook(int id) {
+  std::erase_if(ShutdownHooks(), [id](const auto& h) { return h.id == id; });
+}
+
 void SetUiDispatch(std::function<void()> dispatch) { detail::State().uiDispatch = std::move(dispatch); }
 
 // ------------------------------------------------------------------ frame
@@ -210,6 +232,7 @@ void Engine::Shutdown() {
   if (st.inFrame) throw std::logic_error("Engine::Shutdown called inside a frame");
   st.shuttingDown = true;
   detail::DestroyAllObjects();
+  for (const ShutdownHook& hook : std::vector<ShutdownHook>(ShutdownHooks())) hook.run();
   detail::StopAllRoutinesForReset();
   detail::ResetTasks();
   st.pendingLoads.clear();

@@ -11,6 +11,11 @@ namespace engine {
 // registration order after input is latched. Returns an id for removal.
 int AddFrameService(std::string name, std::function<void()> poll);
 void RemoveFrameService(int id);
+// Work of other subsystems at every Engine::Shutdown (and so Reset), after
+// the objects are destroyed and before queued task work is dropped: the
+// network ends its connections here. Returns an id for removal.
+int AddShutdownHook(std::function<void()> hook);
+void RemoveShutdownHook(int id);
 // The UI event dispatch, run after the frame services (empty clears it).
 void SetUiDispatch(std::function<void()> dispatch);
 

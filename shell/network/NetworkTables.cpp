@@ -24,4 +24,18 @@ MemberTable ScriptBindingRegistry::GetMemberTable_Vesko_HttpManager_Wrap() {
   return t;
 }
 
+MemberTable ScriptBindingRegistry::GetMemberTable_Vesko_WebSocketManager_Wrap() {
+  using W = Vesko_WebSocketManager_Wrap;
+  MemberTable t;
+  t.bitwiseCopy = false;
+  t.AddConstructor(W::Constructor)
+      .AddMethod("Connect", &W::M_Connect)
+      .AddMethod("Send", &W::M_Send)
+      .AddMethod("IsConnected", W::M_IsConnected)
+      .AddMethod("Disconnect", &W::M_Disconnect)
+      .AddProperty("OnReceive", W::G_OnReceive, W::S_OnReceive)
+      .AddStaticProperty("Instance", W::G_Instance);
+  return t;
+}
+
 }  // namespace StaticWrappers

@@ -15,6 +15,7 @@
 #include "shell/components/PolygonImage.h"
 #include "shell/components/Spring.h"
 #include "shell/network/HttpManager.h"
+#include "shell/network/WebSocketManager.h"
 #include "shell/resources/Mod.h"
 #include "shell/resources/ResManager.h"
 #include "shell/services/AudioManager.h"
@@ -175,6 +176,7 @@ void ScriptBindingRegistry::AddTableGettersToEnvironment(ScriptEnvironment& env)
     RegisterTableGetter<vesko::AudioManager>(env, &GetMemberTable_Vesko_AudioManager_Wrap);      // 216
     RegisterTableGetter<vesko::UIManager>(env, &GetMemberTable_Vesko_UIManager_Wrap);            // 217
     RegisterTableGetter<vesko::HttpManager>(env, &GetMemberTable_Vesko_HttpManager_Wrap);        // 218
+    RegisterTableGetter<vesko::WebSocketManager>(env, &GetMemberTable_Vesko_WebSocketManager_Wrap);  // 219
     RegisterTableGetter<vesko::ResManager>(env, &GetMemberTable_Vesko_ResManager_Wrap);          // 220
     RegisterTableGetter<vesko::ChannelManager>(env, &GetMemberTable_Vesko_ChannelManager_Wrap);  // 221
     RegisterTableGetter<vesko::Mod>(env, &GetMemberTable_Vesko_Mod_Wrap);                        // 222

@@ -103,32 +103,33 @@ class ScriptBindingRegistry {
   static engine::script::MemberTable GetMemberTable_Engine_Scene_Wrap();
   // The shell's classes (GetMemberTable_Vesko_<Class>_Wrap) are declared
   // here as their classes arrive.
-  static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();      // 214
-  static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();     // 215
-  static engine::script::MemberTable GetMemberTable_Vesko_AudioManager_Wrap();    // 216
-  static engine::script::MemberTable GetMemberTable_Vesko_UIManager_Wrap();       // 217
-  static engine::script::MemberTable GetMemberTable_Vesko_HttpManager_Wrap();     // 218
-  static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();      // 220
-  static engine::script::MemberTable GetMemberTable_Vesko_ChannelManager_Wrap();  // 221
-  static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();             // 222
-  static engine::script::MemberTable GetMemberTable_Vesko_MapTools_Wrap();        // 223
-  static engine::script::MemberTable GetMemberTable_Vesko_BufferHelper_Wrap();    // 224
-  static engine::script::MemberTable GetMemberTable_Vesko_CompressHelper_Wrap();  // 225
-  static engine::script::MemberTable GetMemberTable_Vesko_FileHelper_Wrap();      // 226
-  static engine::script::MemberTable GetMemberTable_Vesko_RSAHelper_Wrap();       // 227
-  static engine::script::MemberTable GetMemberTable_Vesko_StringCipher_Wrap();    // 228
-  static engine::script::MemberTable GetMemberTable_Vesko_VectorHelper_Wrap();    // 229
-  static engine::script::MemberTable GetMemberTable_Vesko_EngineHelper_Wrap();    // 230
-  static engine::script::MemberTable GetMemberTable_Vesko_SteamHelper_Wrap();     // 231
-  static engine::script::MemberTable GetMemberTable_Vesko_PointerEvent_Wrap();    // 232
-  static engine::script::MemberTable GetMemberTable_Vesko_LongPressEvent_Wrap();  // 233
-  static engine::script::MemberTable GetMemberTable_Vesko_DragEvent_Wrap();       // 234
-  static engine::script::MemberTable GetMemberTable_Vesko_MoveEvent_Wrap();       // 235
-  static engine::script::MemberTable GetMemberTable_Vesko_CustomEvent_Wrap();     // 236
-  static engine::script::MemberTable GetMemberTable_Vesko_ObjRefs_Wrap();         // 237
-  static engine::script::MemberTable GetMemberTable_Vesko_GuideHighlight_Wrap();  // 238
-  static engine::script::MemberTable GetMemberTable_Vesko_PolygonImage_Wrap();    // 239
-  static engine::script::MemberTable GetMemberTable_Vesko_Spring_Wrap();          // 240
+  static engine::script::MemberTable GetMemberTable_Vesko_GlobalGame_Wrap();        // 214
+  static engine::script::MemberTable GetMemberTable_Vesko_JSComponent_Wrap();       // 215
+  static engine::script::MemberTable GetMemberTable_Vesko_AudioManager_Wrap();      // 216
+  static engine::script::MemberTable GetMemberTable_Vesko_UIManager_Wrap();         // 217
+  static engine::script::MemberTable GetMemberTable_Vesko_HttpManager_Wrap();       // 218
+  static engine::script::MemberTable GetMemberTable_Vesko_WebSocketManager_Wrap();  // 219
+  static engine::script::MemberTable GetMemberTable_Vesko_ResManager_Wrap();        // 220
+  static engine::script::MemberTable GetMemberTable_Vesko_ChannelManager_Wrap();    // 221
+  static engine::script::MemberTable GetMemberTable_Vesko_Mod_Wrap();               // 222
+  static engine::script::MemberTable GetMemberTable_Vesko_MapTools_Wrap();          // 223
+  static engine::script::MemberTable GetMemberTable_Vesko_BufferHelper_Wrap();      // 224
+  static engine::script::MemberTable GetMemberTable_Vesko_CompressHelper_Wrap();    // 225
+  static engine::script::MemberTable GetMemberTable_Vesko_FileHelper_Wrap();        // 226
+  static engine::script::MemberTable GetMemberTable_Vesko_RSAHelper_Wrap();         // 227
+  static engine::script::MemberTable GetMemberTable_Vesko_StringCipher_Wrap();      // 228
+  static engine::script::MemberTable GetMemberTable_Vesko_VectorHelper_Wrap();      // 229
+  static engine::script::MemberTable GetMemberTable_Vesko_EngineHelper_Wrap();      // 230
+  static engine::script::MemberTable GetMemberTable_Vesko_SteamHelper_Wrap();       // 231
+  static engine::script::MemberTable GetMemberTable_Vesko_PointerEvent_Wrap();      // 232
+  static engine::script::MemberTable GetMemberTable_Vesko_LongPressEvent_Wrap();    // 233
+  static engine::script::MemberTable GetMemberTable_Vesko_DragEvent_Wrap();         // 234
+  static engine::script::MemberTable GetMemberTable_Vesko_MoveEvent_Wrap();         // 235
+  static engine::script::MemberTable GetMemberTable_Vesko_CustomEvent_Wrap();       // 236
+  static engine::script::MemberTable GetMemberTable_Vesko_ObjRefs_Wrap();           // 237
+  static engine::script::MemberTable GetMemberTable_Vesko_GuideHighlight_Wrap();    // 238
+  static engine::script::MemberTable GetMemberTable_Vesko_PolygonImage_Wrap();      // 239
+  static engine::script::MemberTable GetMemberTable_Vesko_Spring_Wrap();            // 240
 };
 
 }  // namespace StaticWrappers

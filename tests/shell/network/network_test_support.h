@@ -6,10 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/core/core.h"
 #include "platform/net/net.h"
@@ -44,7 +46,9 @@ class NetworkTest : public ::testing::Test {
     for (int i = 0; i < maxFrames; ++i) {
       if (done()) return true;
       engine::Engine::RunFrame(0.016f);
-      engine::net::HttpClient::Instance().Poll(2);
+      // Peers on other threads need real time to answer.
+      engine::net::HttpClient::Instance().Poll(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
   }
